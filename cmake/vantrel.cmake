@@ -1,0 +1,60 @@
+set(VANTREL_WARNINGS -Wall -Wextra -Wpedantic)
+# Boost.Asio/Beast and glm are header-only; keep their configuration in one place.
+add_library(vantrel_base INTERFACE)
+target_compile_options(vantrel_base INTERFACE ${VANTREL_WARNINGS})
+target_compile_definitions(vantrel_base INTERFACE GLM_FORCE_XYZW_ONLY GLM_ENABLE_EXPERIMENTAL BOOST_ASIO_NO_DEPRECATED)
+target_include_directories(vantrel_base INTERFACE ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(vantrel_base INTERFACE fmt::fmt Threads::Threads)
+
+# Allowed dependencies between layers: the interfaces depend on nothing sideways,
+# features only on the interfaces and on the shared feature folders they name.
+set(VANTREL_ALLOWED_vorn "")
+set(VANTREL_ALLOWED_xr vorn)
+set(VANTREL_ALLOWED_android vorn)
+set(VANTREL_ALLOWED_host vorn android)
+set(VANTREL_ALLOWED_relay vorn)
+set(VANTREL_ALLOWED_logic vorn)
+set(VANTREL_ALLOWED_text vorn)
+set(VANTREL_ALLOWED_telemetry vorn xr android host)
+set(VANTREL_ALLOWED_interaction vorn xr android host)
+set(VANTREL_ALLOWED_training vorn xr android host relay text telemetry interaction review chroma)
+set(VANTREL_ALLOWED_review vorn xr android host text interaction)
+set(VANTREL_ALLOWED_chroma vorn android host text interaction)
+set(VANTREL_ALLOWED_world vorn xr android host relay)
+set(VANTREL_ALLOWED_desktop vorn xr android host)
+
+# vantrel_library(NAME [SOURCES ...] [DEPENDS layer...] [LIBS target...])
+# Creates vantrel_NAME from every .cpp under src/NAME and refuses a layer dependency
+# that the table above does not allow.
+function(vantrel_library name)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;LIBS" ${ARGN})
+  foreach(dep IN LISTS ARG_DEPENDS)
+    if(NOT dep IN_LIST VANTREL_ALLOWED_${name})
+      message(FATAL_ERROR "src/${name} may not depend on src/${dep}")
+    endif()
+  endforeach()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(vantrel_${name} STATIC ${sources})
+  list(TRANSFORM ARG_DEPENDS PREPEND vantrel_ OUTPUT_VARIABLE dep_targets)
+  target_link_libraries(vantrel_${name} PUBLIC vantrel_base ${dep_targets} ${ARG_LIBS})
+  set_property(GLOBAL APPEND PROPERTY VANTREL_LIBRARIES vantrel_${name})
+endfunction()
+
+# Programs (the vantrel command, benchmarks, fuzzers) link every library of the project.
+function(vantrel_link_all target)
+  get_property(libs GLOBAL PROPERTY VANTREL_LIBRARIES)
+  target_link_libraries(${target} PRIVATE vantrel_base ${libs})
+endfunction()
+
+# vantrel_test(NAME SOURCES... LIBS ...): one GoogleTest binary, its cases registered with CTest.
+function(vantrel_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE vantrel_base ${ARG_LIBS} GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    VANTREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    VANTREL_ASSETS_DIR="${PROJECT_SOURCE_DIR}/assets"
+    VANTREL_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+endfunction()
