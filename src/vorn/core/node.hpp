@@ -31,6 +31,10 @@ class Node final : public Object {
   void SetParent(Node* parent, bool worldPositionStays = true);
   void SetSiblingIndex(int index);
 
+  // Free-form tag; "MainCamera" marks the camera that Camera::main returns.
+  const std::string& tag() const { return tag_; }
+  void SetTag(std::string tag) { tag_ = std::move(tag); }
+
   // Active flags.
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const;
@@ -112,6 +116,7 @@ class Node final : public Object {
   void RemoveComponent(Component& component);
 
   Scene* scene_;
+  std::string tag_;
   Node* parent_ = nullptr;
   std::vector<std::unique_ptr<Node>> children_;
   std::vector<std::unique_ptr<Component>> components_;
