@@ -1,0 +1,169 @@
+#include "desktop/telemetry_file.hpp"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+#include "temp_dir.hpp"
+
+namespace {
+
+using desktop::ReadTelemetryFile;
+using desktop::TelemetryFileError;
+using desktop::TelemetryFileWriter;
+
+std::vector<std::uint8_t> Records(int count, std::uint8_t seed) {
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count) * desktop::kTelemetryRecordBytes);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 7);
+  return bytes;
+}
+
+std::vector<std::uint8_t> FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+TEST(TelemetryFile, PacketsRoundTripExactlyAsHandedOver) {
+  TempDir dir;
+  const auto path = dir / "stream-1.vtlm";
+  struct Sent {
+    std::vector<std::uint8_t> records;
+    std::int64_t firstUs;
+    std::int32_t count;
+    std::string context;
+  };
+  const std::vector<Sent> sent = {
+      {Records(3, 1), 1'234'567'890'123, 3, R"({"scene":"movie","lang":"he","caption":"שלום"})"},
+      {{}, -5, 0, ""},
+      {Records(60, 200), std::int64_t{1} << 40, 60, "{}"},
+  };
+  {
+    TelemetryFileWriter writer(path);
+    for (const auto& s : sent) writer.Append(s.records, s.firstUs, s.count, s.context);
+    EXPECT_EQ(writer.packetsWritten(), 3);
+  }
+  const auto contents = ReadTelemetryFile(path);
+  EXPECT_TRUE(contents.problems.empty());
+  ASSERT_EQ(contents.packets.size(), sent.size());
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(contents.packets[i].records, sent[i].records);
+    EXPECT_EQ(contents.packets[i].firstRecordUs, sent[i].firstUs);
+    EXPECT_EQ(contents.packets[i].recordCount, sent[i].count);
+    EXPECT_EQ(contents.packets[i].contextJson, sent[i].context);
+  }
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST(TelemetryFile, WriterProducesTheDocumentedLittleEndianLayout) {
+  TempDir dir;
+  const auto path = dir / "s.vtlm";
+  {
+    TelemetryFileWriter writer(path);
+    writer.Append(Records(1, 0x10), 0x0102030405060708, 1, "{}");
+  }
+  std::vector<std::uint8_t> expected = {'V', 'T', 'L', 'M', 'S', 'T', 'R', '1',
+                                        78,  0,   0,   0,                                // body: 20 + 56 + 2
+                                        8,   7,   6,   5,   4,   3,   2,   1,            // first-record time
+                                        1,   0,   0,   0,                                // record count
+                                        56,  0,   0,   0};                               // record bytes
+  const auto records = Records(1, 0x10);
+  expected.insert(expected.end(), records.begin(), records.end());
+  expected.insert(expected.end(), {2, 0, 0, 0, '{', '}'});
+  EXPECT_EQ(FileBytes(path), expected);
+}
+
+// A run that dies mid-write leaves a partial last packet: the whole ones before it survive.
+class TruncatedTail : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(TruncatedTail, IsReportedAndSkipped) {
+  TempDir dir;
+  const auto path = dir / "s.vtlm";
+  {
+    TelemetryFileWriter writer(path);
+    writer.Append(Records(2, 3), 100, 2, R"({"a":1})");
+    writer.Append(Records(2, 9), 200, 2, R"({"a":2})");
+  }
+  auto bytes = FileBytes(path);
+  const std::size_t secondPacketSize = 4 + 20 + 112 + 7;
+  const std::size_t secondStart = bytes.size() - secondPacketSize;
+  bytes.resize(secondStart + GetParam());
+  WriteBytes(path, bytes);
+
+  const auto contents = ReadTelemetryFile(path);
+  ASSERT_EQ(contents.packets.size(), 1u);
+  EXPECT_EQ(contents.packets[0].firstRecordUs, 100);
+  ASSERT_EQ(contents.problems.size(), 1u);
+  EXPECT_EQ(contents.problems[0].fileOffset, secondStart);
+  EXPECT_NE(contents.problems[0].message.find("truncated"), std::string::npos) << contents.problems[0].message;
+}
+
+INSTANTIATE_TEST_SUITE_P(CutPoints, TruncatedTail, ::testing::Values(1, 3, 4, 30, 142));
+
+TEST(TelemetryFile, InconsistentPacketIsSkippedAndReadingGoesOn) {
+  TempDir dir;
+  const auto path = dir / "s.vtlm";
+  {
+    TelemetryFileWriter writer(path);
+    writer.Append(Records(1, 0), 1, 1, "{}");
+    writer.Append(Records(1, 0), 2, 1, "{}");
+    writer.Append(Records(1, 0), 3, 1, "{}");
+  }
+  auto bytes = FileBytes(path);
+  const std::size_t packetSize = 4 + 20 + 56 + 2;
+  // Second packet's context length claims more than its body holds.
+  bytes[8 + packetSize + 4 + 16 + 56] = 50;
+  WriteBytes(path, bytes);
+
+  const auto contents = ReadTelemetryFile(path);
+  ASSERT_EQ(contents.packets.size(), 2u);
+  EXPECT_EQ(contents.packets[0].firstRecordUs, 1);
+  EXPECT_EQ(contents.packets[1].firstRecordUs, 3);
+  ASSERT_EQ(contents.problems.size(), 1u);
+  EXPECT_EQ(contents.problems[0].fileOffset, 8 + packetSize);
+}
+
+TEST(TelemetryFile, RecordCountDisagreeingWithRecordBytesIsReportedButKept) {
+  TempDir dir;
+  const auto path = dir / "s.vtlm";
+  {
+    TelemetryFileWriter writer(path);
+    writer.Append(Records(2, 0), 7, 3, "{}");
+  }
+  const auto contents = ReadTelemetryFile(path);
+  ASSERT_EQ(contents.packets.size(), 1u);
+  EXPECT_EQ(contents.packets[0].recordCount, 3);
+  EXPECT_EQ(contents.packets[0].records.size(), 112u);
+  ASSERT_EQ(contents.problems.size(), 1u);
+  EXPECT_EQ(contents.problems[0].message, "packet at byte 8: 3 records but 112 record bytes");
+}
+
+TEST(TelemetryFile, FilesThatAreNotStreamsAreRefused) {
+  TempDir dir;
+  EXPECT_THROW(ReadTelemetryFile(dir / "missing.vtlm"), TelemetryFileError);
+  WriteBytes(dir / "other.vtlm", {'V', 'T', 'L', 'M', 'X', 'X', 'X', 'X', 0, 0, 0, 0});
+  EXPECT_THROW(ReadTelemetryFile(dir / "other.vtlm"), TelemetryFileError);
+  WriteBytes(dir / "short.vtlm", {'V', 'T'});
+  EXPECT_THROW(ReadTelemetryFile(dir / "short.vtlm"), TelemetryFileError);
+  EXPECT_THROW(TelemetryFileWriter(dir / "no-such-dir" / "s.vtlm"), TelemetryFileError);
+}
+
+TEST(TelemetryFile, EmptyStreamHasNoPackets) {
+  TempDir dir;
+  { TelemetryFileWriter writer(dir / "s.vtlm"); }
+  const auto contents = ReadTelemetryFile(dir / "s.vtlm");
+  EXPECT_TRUE(contents.packets.empty());
+  EXPECT_TRUE(contents.problems.empty());
+}
+
+}  // namespace
