@@ -137,6 +137,7 @@ void Engine::Step() {
 
   DrainMainThreadQueue();
   RunTimers();
+  for (FrameStartWork* work : frameStartWork_) work->RunFrameStartWork();
 
   const size_t count = components_.size();
   for (size_t i = 0; i < count; ++i) {
@@ -384,6 +385,13 @@ void Engine::RunTimers() {
     }
   }
 }
+
+void Engine::AddFrameStartWork(FrameStartWork& work) {
+  if (std::find(frameStartWork_.begin(), frameStartWork_.end(), &work) == frameStartWork_.end())
+    frameStartWork_.push_back(&work);
+}
+
+void Engine::RemoveFrameStartWork(FrameStartWork& work) { std::erase(frameStartWork_, &work); }
 
 void Engine::QueueFrameEndWork(FrameEndWork& work) { frameEndWork_.push_back(&work); }
 

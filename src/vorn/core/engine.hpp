@@ -37,6 +37,14 @@ class Renderer {
   virtual void Render(Scene& scene) = 0;
 };
 
+// Platform input sampled at the start of every frame, before any Start or Update (the
+// headset's poses and keys), so that every component of a frame sees the same input.
+class FrameStartWork {
+ public:
+  virtual ~FrameStartWork() = default;
+  virtual void RunFrameStartWork() = 0;
+};
+
 // Something that wants to do work at the end of the frame (after destroys, before rendering).
 class FrameEndWork {
  public:
@@ -103,6 +111,9 @@ class Engine {
   // Failures thrown out of lifecycle hooks: logged as errors and counted; the frame goes on.
   int componentFailures() const { return componentFailures_; }
 
+  // Runs every frame after the main-thread queue and timers, until removed.
+  void AddFrameStartWork(FrameStartWork& work);
+  void RemoveFrameStartWork(FrameStartWork& work);
   void QueueFrameEndWork(FrameEndWork& work);
   void CancelFrameEndWork(FrameEndWork& work);
   void SetRenderer(Renderer* renderer) { renderer_ = renderer; }
@@ -159,6 +170,7 @@ class Engine {
   Routine::promise_type::Clock routineClock_{};
   std::vector<Handle<Object>> destroyQueue_;
   std::vector<Timer> timers_;
+  std::vector<FrameStartWork*> frameStartWork_;
   std::vector<FrameEndWork*> frameEndWork_;
   std::unordered_map<Object*, std::unique_ptr<Object>> assets_;
   // The one lock of the engine: platform threads post notifications to the main thread.
