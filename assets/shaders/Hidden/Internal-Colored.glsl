@@ -1,0 +1,18 @@
+// Vertex colour times _Color, alpha-blended by default; the material's _SrcBlend, _DstBlend,
+// _Cull, _ZWrite and _ZTest choose the state (overlay lines turn depth off with them).
+#pragma vorn blend SrcAlpha OneMinusSrcAlpha
+uniform vec4 _Color = vec4(1.0);
+
+#ifdef VERTEX
+out vec4 color;
+void main() {
+  color = vorn_Color * _Color;
+  gl_Position = vorn_MatrixVP * vorn_ObjectToWorld * vec4(vorn_Position, 1.0);
+}
+#endif
+
+#ifdef FRAGMENT
+in vec4 color;
+out vec4 fragColor;
+void main() { fragColor = color; }
+#endif

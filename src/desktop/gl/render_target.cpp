@@ -1,0 +1,54 @@
+#include "desktop/gl/render_target.hpp"
+
+#include <algorithm>
+#include <fmt/format.h>
+
+namespace desktop::gl {
+
+RenderTarget::RenderTarget(int width, int height, bool depth) : width_(width), height_(height) {
+  GLint maxSize = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+  if (width <= 0 || height <= 0 || width > maxSize || height > maxSize)
+    throw GlError(fmt::format("render target {}x{}: outside 1..{}", width, height, maxSize));
+  color_ = MakeTexture();
+  glBindTexture(GL_TEXTURE_2D, color_.get());
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  framebuffer_ = MakeFramebuffer();
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_.get());
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color_.get(), 0);
+  if (depth) {
+    depth_ = MakeRenderbuffer();
+    glBindRenderbuffer(GL_RENDERBUFFER, depth_.get());
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_.get());
+  }
+  const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (status != GL_FRAMEBUFFER_COMPLETE)
+    throw GlError(fmt::format("render target {}x{}: framebuffer incomplete (0x{:x})", width, height, status));
+}
+
+void RenderTarget::Bind() const {
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_.get());
+  glViewport(0, 0, width_, height_);
+}
+
+void RenderTarget::ReadTopDown(std::vector<std::uint8_t>& rgba) const {
+  const size_t row = static_cast<size_t>(width_) * 4;
+  rgba.resize(row * static_cast<size_t>(height_));
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_.get());
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+  // OpenGL's first row is the bottom one.
+  for (int top = 0, bottom = height_ - 1; top < bottom; ++top, --bottom)
+    std::swap_ranges(rgba.begin() + static_cast<std::ptrdiff_t>(row * top),
+                     rgba.begin() + static_cast<std::ptrdiff_t>(row * (top + 1)),
+                     rgba.begin() + static_cast<std::ptrdiff_t>(row * bottom));
+}
+
+}  // namespace desktop::gl

@@ -1,0 +1,96 @@
+#pragma once
+// One GLSL shader file = one program. A file holds both stages, selected by VERTEX and
+// FRAGMENT; a common prelude (version, engine uniforms, vertex inputs) is put in front of it:
+//
+//   uniform mat4 vorn_ObjectToWorld, vorn_MatrixVP;   object and view-projection transforms
+//   uniform mat3 vorn_NormalToWorld;                  object normals -> world normals
+//   uniform mat4 vorn_ClipToWorldDirection;           clip position -> world view direction (sky)
+//   uniform vec3 vorn_WorldSpaceCameraPos;
+//   uniform int  vorn_EyeIndex;                       0 left, 1 right
+//   vec2 vorn_ImageUV(vec2 uv);                       mesh uv (0, 0 bottom left) -> texture uv
+//   in vec3 vorn_Position, vorn_Normal; in vec2 vorn_UV; in vec4 vorn_Color;   (vertex stage)
+//
+// Every other uniform is a material property of the same name ("_Color", "_MainTex",
+// "_Layout"); its initialiser in the file is its value when a material does not set it.
+// Fixed-function state defaults come from pragmas in the file, and a material's "_SrcBlend",
+// "_DstBlend", "_Cull", "_ZWrite" and "_ZTest" values override them:
+//
+//   #pragma vorn blend SrcAlpha OneMinusSrcAlpha   (or: blend off)
+//   #pragma vorn zwrite off        #pragma vorn ztest Always        #pragma vorn cull off
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "desktop/gl/gl.hpp"
+
+namespace desktop::gl {
+
+// Fixed-function state of a draw, in the engine's enumeration values (blend factors: 0 zero,
+// 1 one, ..., 5 source alpha, 10 one minus source alpha; cull: 0 off, 1 front, 2 back;
+// depth test: 4 less-or-equal, 8 always, ...).
+// Blending is on unless the factors are (one, zero).
+struct RenderState {
+  int srcBlend = 1;
+  int dstBlend = 0;
+  int cull = 2;
+  bool zWrite = true;
+  int zTest = 4;
+  friend bool operator==(const RenderState&, const RenderState&) = default;
+};
+
+// Sets `state` on the current context.
+void ApplyRenderState(const RenderState& state);
+
+// The values a material gives a program; absent ones fall back to the file's defaults.
+class PropertySource {
+ public:
+  virtual ~PropertySource() = default;
+  virtual std::optional<float> Float(std::string_view name) const = 0;
+  virtual std::optional<glm::vec4> Vector(std::string_view name) const = 0;
+  // The texture bound for a sampler property, 0 for none.
+  virtual GLuint Texture(std::string_view name) const = 0;
+};
+
+class ShaderProgram {
+ public:
+  // Throws GlError with the compiler's or linker's log, naming `origin` (the file).
+  ShaderProgram(std::string_view origin, std::string_view source);
+
+  GLuint program() const { return program_.get(); }
+  const RenderState& defaultState() const { return defaultState_; }
+  // The file's state with the material's overrides; values outside their enumeration are ignored.
+  RenderState StateFor(const PropertySource& material) const;
+
+  // Binds the program and uploads every material property; `white` stands in for textures the
+  // material does not have.
+  void Use(const PropertySource& material, GLuint white) const;
+  // Engine uniforms (no effect when the program does not use them).
+  void SetObjectToWorld(const glm::mat4& m) const;
+  void SetViewProjection(const glm::mat4& m) const;
+  void SetClipToWorldDirection(const glm::mat4& m) const;
+  void SetCameraPosition(const glm::vec3& p) const;
+  void SetEyeIndex(int eye) const;
+
+ private:
+  enum class Kind { Float, Int, Vector, Sampler };
+  struct Property {
+    std::string name;
+    Kind kind;
+    GLint location;
+    glm::vec4 defaultValue{0};
+    int textureUnit = 0;
+  };
+
+  void ParsePragmas(std::string_view origin, std::string_view source);
+  void CollectProperties();
+
+  Program program_;
+  RenderState defaultState_;
+  std::vector<Property> properties_;
+  GLint objectToWorld_ = -1, normalToWorld_ = -1, viewProjection_ = -1, clipToWorldDirection_ = -1, cameraPosition_ = -1, eyeIndex_ = -1;
+};
+
+}  // namespace desktop::gl
