@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../desktop/temp_dir.hpp"
+#include "desktop/telemetry_file.hpp"
+#include "telemetry/base64.hpp"
+#include "telemetry/telemetry_context.hpp"
+#include "telemetry/telemetry_record.hpp"
+
+namespace vantrel {
+namespace {
+
+constexpr int kRecordBytes = PicoHeadsetTelemetry::RecordBytes;
+
+struct ProgramRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+ProgramRun Vantrel(const std::string& arguments, const TempDir& dir) {
+  const std::string errPath = (dir / "stderr.txt").string();
+  const std::string command = std::string(VANTREL_BINARY_DIR) + "/apps/vantrel/vantrel " + arguments + " 2>" + errPath;
+  ProgramRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
+  run.status = pclose(pipe);
+  std::ifstream err(errPath);
+  run.err.assign(std::istreambuf_iterator<char>(err), {});
+  return run;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Three packets as the recorder hands them over: 60 records, 7 records, and an empty "end".
+void WriteStream(const std::filesystem::path& path) {
+  desktop::TelemetryFileWriter writer(path);
+  std::int64_t first = 1'000'000;
+  for (int count : {60, 7, 0}) {
+    std::vector<std::uint8_t> records(static_cast<size_t>(count) * kRecordBytes);
+    std::vector<std::uint8_t> aoi(2 * static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      TelemetrySample s;
+      s.firstRecordUs = first;
+      s.timeUs = first + i * 16'667;
+      s.head = TelemetryPose{{0, 1.6f, 0}, vorn::math::Euler(0, static_cast<float>(i), 0)};
+      s.combinedGazeDirection = vorn::Vector3{0, 0, 1};
+      EncodeTelemetryRecord(s, std::span(records).subspan(static_cast<size_t>(i) * kRecordBytes).first<kRecordBytes>());
+      aoi[2 * i + 1] = static_cast<std::uint8_t>(i % 4);
+    }
+    PicoHeadsetTelemetry::Context context;
+    context.kind = count ? "samples" : "end";
+    context.aoiAndBreathing = Base64Encode(aoi);
+    writer.Append(records, count ? first : first + 123, count, context.ToJson());
+    first += 1'000'000;
+  }
+}
+
+TEST(TelemetryDecodeCommand, CsvHasAHeaderLineAndOneRowPerRecord) {
+  TempDir dir;
+  WriteStream(dir / "stream-1.vtlm");
+  const ProgramRun run = Vantrel("telemetry decode " + (dir / "stream-1.vtlm").string(), dir);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const auto lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 1u + 67u);
+  EXPECT_EQ(lines[0].rfind("packet,record,time_us,", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1].rfind("1,0,1000000,", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[61].rfind("2,0,2000000,", 0), 0u) << lines[61];
+  EXPECT_EQ(lines[67].rfind("2,6,2100000,", 0), 0u) << lines[67];  // 6 x 16667 us rounds to 100000
+}
+
+TEST(TelemetryDecodeCommand, PacketRowsAsJsonLinesToAFile) {
+  TempDir dir;
+  WriteStream(dir / "stream-1.vtlm");
+  const ProgramRun run = Vantrel("telemetry decode --packets --format jsonl -o " + (dir / "packets.jsonl").string() + " " +
+                              (dir / "stream-1.vtlm").string(),
+                          dir);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  std::ifstream in(dir / "packets.jsonl");
+  const auto lines = Lines(std::string(std::istreambuf_iterator<char>(in), {}));
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[2].find(R"("packet":3,"first_record_time_us":3000123,"record_count":0,"kind":"end")"),
+            std::string::npos)
+      << lines[2];
+}
+
+TEST(TelemetryDecodeCommand, TruncatedFileIsReportedAndTheRestDecoded) {
+  TempDir dir;
+  const auto path = dir / "stream-1.vtlm";
+  WriteStream(path);
+  std::filesystem::resize_file(path, std::filesystem::file_size(path) - 5);  // cut into the "end" packet
+  const ProgramRun run = Vantrel("telemetry decode " + path.string(), dir);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.err.find("truncated packet"), std::string::npos) << run.err;
+  EXPECT_EQ(Lines(run.out).size(), 1u + 67u);
+}
+
+TEST(TelemetryDecodeCommand, NotATelemetryFileFails) {
+  TempDir dir;
+  std::ofstream(dir / "notes.txt") << "hello";
+  const ProgramRun run = Vantrel("telemetry decode " + (dir / "notes.txt").string(), dir);
+  EXPECT_NE(run.status, 0);
+  EXPECT_NE(run.err.find("telemetry decode:"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "");
+}
+
+}  // namespace
+}  // namespace vantrel
