@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
@@ -102,6 +103,15 @@ class Engine {
   }
   size_t assetCount() const { return assets_.size(); }
 
+  // One engine-wide T (the shader registry, the font cache, ...), made as T(Engine&) on first
+  // use and destroyed with the engine, after the scene and the assets.
+  template <class T>
+  T& Extension() {
+    auto& slot = extensions_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>(*this);
+    return *static_cast<T*>(slot.get());
+  }
+
   // Thread-safe: `action` runs on the main thread at the start of the next frame.
   void Post(std::function<void()> action);
   // Runs `action` at the start of the first frame at least `seconds` of real time from now.
@@ -173,6 +183,7 @@ class Engine {
   std::vector<FrameStartWork*> frameStartWork_;
   std::vector<FrameEndWork*> frameEndWork_;
   std::unordered_map<Object*, std::unique_ptr<Object>> assets_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> extensions_;
   // The one lock of the engine: platform threads post notifications to the main thread.
   std::mutex postMutex_;
   std::vector<std::function<void()>> posted_;

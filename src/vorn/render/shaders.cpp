@@ -1,0 +1,82 @@
+#include "vorn/render/shaders.hpp"
+
+#include "vorn/core/engine.hpp"
+
+namespace vorn {
+
+namespace {
+
+ShaderProperty ColorProperty(std::string name, Vector4 value = Vector4(1)) {
+  return {std::move(name), ShaderPropertyType::Color, value};
+}
+ShaderProperty FloatProperty(std::string name, float value) {
+  return {std::move(name), ShaderPropertyType::Float, Vector4(value, 0, 0, 0)};
+}
+ShaderProperty IntProperty(std::string name, int value) {
+  return {std::move(name), ShaderPropertyType::Int, Vector4(static_cast<float>(value), 0, 0, 0)};
+}
+ShaderProperty TextureProperty(std::string name) { return {std::move(name), ShaderPropertyType::Texture, Vector4(0)}; }
+
+// Blend factors and compare functions use the classic engine's enumerations: one = 1,
+// zero = 0; cull back = 2; depth test less-equal = 4.
+std::vector<ShaderProperty> BlendState() {
+  return {IntProperty("_SrcBlend", 1), IntProperty("_DstBlend", 0), IntProperty("_ZWrite", 1)};
+}
+
+}  // namespace
+
+Shaders::Shaders(Engine&) {
+  auto internalColored = BlendState();
+  internalColored.insert(internalColored.begin(), ColorProperty("_Color"));
+  internalColored.push_back(IntProperty("_Cull", 2));
+  internalColored.push_back(IntProperty("_ZTest", 4));
+  internalColored.push_back(FloatProperty("_ZBias", 0));
+  Register(std::string(BuiltinShaders::InternalColored), std::move(internalColored));
+
+  Register(std::string(BuiltinShaders::UnlitColor), {ColorProperty("_Color")});
+  Register(std::string(BuiltinShaders::UnlitTexture), {TextureProperty("_MainTex")});
+  Register(std::string(BuiltinShaders::SpritesDefault),
+           {TextureProperty("_MainTex"), ColorProperty("_Color"), ColorProperty("_RendererColor"),
+            FloatProperty("PixelSnap", 0), TextureProperty("_AlphaTex"), FloatProperty("_EnableExternalAlpha", 0)},
+           RenderQueue::Transparent);
+
+  std::vector<ShaderProperty> standard{ColorProperty("_Color"),
+                                       TextureProperty("_MainTex"),
+                                       FloatProperty("_Cutoff", 0.5f),
+                                       FloatProperty("_Glossiness", 0.5f),
+                                       FloatProperty("_Metallic", 0),
+                                       TextureProperty("_MetallicGlossMap"),
+                                       TextureProperty("_BumpMap"),
+                                       FloatProperty("_BumpScale", 1),
+                                       TextureProperty("_OcclusionMap"),
+                                       FloatProperty("_OcclusionStrength", 1),
+                                       ColorProperty("_EmissionColor", Vector4(0, 0, 0, 1)),
+                                       TextureProperty("_EmissionMap"),
+                                       FloatProperty("_Mode", 0)};
+  for (auto& p : BlendState()) standard.push_back(std::move(p));
+  Register(std::string(BuiltinShaders::Standard), std::move(standard));
+
+  Register(std::string(BuiltinShaders::Text), {TextureProperty("_MainTex"), ColorProperty("_Color")},
+           RenderQueue::Transparent);
+}
+
+Shaders& Shaders::Of(Engine& engine) { return engine.Extension<Shaders>(); }
+
+Shader* Shaders::Find(std::string_view name) const {
+  auto it = shaders_.find(name);
+  return it == shaders_.end() ? nullptr : it->second.get();
+}
+
+Shader& Shaders::Register(std::string name, std::vector<ShaderProperty> properties, int renderQueue,
+                          bool supported) {
+  if (auto it = shaders_.find(name); it != shaders_.end()) {
+    it->second->Redeclare(std::move(properties), renderQueue, supported);
+    return *it->second;
+  }
+  auto owned = std::make_unique<Shader>(name, std::move(properties), renderQueue, supported);
+  Shader& ref = *owned;
+  shaders_.emplace(std::move(name), std::move(owned));
+  return ref;
+}
+
+}  // namespace vorn

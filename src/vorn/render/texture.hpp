@@ -1,0 +1,48 @@
+#pragma once
+// An RGBA8 picture kept in CPU memory, four bytes per pixel, rows from the top of the picture
+// down (the order decoders write and read-backs deliver). A GPU backend mirrors the pixels
+// and uploads again whenever `version` changes.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "vorn/core/object.hpp"
+
+namespace vorn {
+
+enum class FilterMode { Point, Bilinear };
+
+class Texture : public Object {
+ public:
+  static constexpr int kBytesPerPixel = 4;
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  FilterMode filterMode() const { return filterMode_; }
+  void SetFilterMode(FilterMode mode) { filterMode_ = mode; }
+
+  // Empty while the texture has no storage (a render texture before Create).
+  std::span<const std::uint8_t> pixels() const { return pixels_; }
+  // For writers (decoders, copies); call MarkPixelsChanged when done.
+  std::span<std::uint8_t> mutablePixels() { return pixels_; }
+  void MarkPixelsChanged() { ++version_; }
+  std::uint64_t version() const { return version_; }
+
+ protected:
+  Texture(std::string name, int width, int height) : Object(std::move(name)), width_(width), height_(height) {}
+  void Allocate() { pixels_.assign(static_cast<size_t>(width_) * static_cast<size_t>(height_) * kBytesPerPixel, 0); }
+  void Free() {
+    pixels_.clear();
+    pixels_.shrink_to_fit();
+  }
+
+ private:
+  int width_;
+  int height_;
+  FilterMode filterMode_ = FilterMode::Bilinear;
+  std::vector<std::uint8_t> pixels_;
+  std::uint64_t version_ = 0;
+};
+
+}  // namespace vorn

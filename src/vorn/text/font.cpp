@@ -1,0 +1,34 @@
+#include "vorn/text/font.hpp"
+
+#include <stdexcept>
+
+namespace vorn {
+
+Font::Font(void* library, std::string name, Files files, Shader* textShader)
+    : Object(std::move(name)), library_(library), files_(std::move(files)) {
+  faces_[static_cast<size_t>(FontStyle::Normal)] = std::make_unique<FontFace>(library_, files_.regular);
+  material_ = std::make_unique<Material>(textShader, "Font Material");
+}
+
+Font::~Font() = default;
+
+FontFace& Font::face(FontStyle style) {
+  auto& slot = faces_[static_cast<size_t>(style)];
+  if (slot) return *slot;
+  const bool bold = style == FontStyle::Bold || style == FontStyle::BoldAndItalic;
+  const bool italic = style == FontStyle::Italic || style == FontStyle::BoldAndItalic;
+  const std::optional<std::filesystem::path>& own =
+      style == FontStyle::Bold ? files_.bold : style == FontStyle::Italic ? files_.italic : files_.boldItalic;
+  try {
+    if (own)
+      slot = std::make_unique<FontFace>(library_, *own);
+    else if (italic && bold && files_.bold)
+      slot = std::make_unique<FontFace>(library_, *files_.bold, FontSynthesis{false, true});
+  } catch (const std::runtime_error&) {
+    // An unreadable style file: synthesise the style from the regular face instead.
+  }
+  if (!slot) slot = faces_[0]->Derive({bold, italic});
+  return *slot;
+}
+
+}  // namespace vorn

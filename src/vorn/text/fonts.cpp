@@ -1,0 +1,53 @@
+#include "vorn/text/fonts.hpp"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <stdexcept>
+
+#include "vorn/core/engine.hpp"
+#include "vorn/render/shaders.hpp"
+
+namespace vorn {
+
+namespace {
+constexpr std::string_view kRegularSuffix = "-Regular";
+}
+
+Fonts::Fonts(Engine& engine) : engine_(engine) {
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) throw std::runtime_error("FreeType cannot be initialised");
+  library_ = library;
+}
+
+Fonts::~Fonts() {
+  fonts_.clear();  // faces before the library
+  FT_Done_FreeType(static_cast<FT_Library>(library_));
+}
+
+Fonts& Fonts::Of(Engine& engine) { return engine.Extension<Fonts>(); }
+
+Font* Fonts::Load(std::string_view path) {
+  if (auto it = fonts_.find(path); it != fonts_.end()) return it->second.get();
+  const Resources& resources = engine_.resources();
+  const auto find = [&](std::string_view p) { return resources.Find(p, {".ttf", ".otf"}); };
+  const auto regular = find(path);
+  if (!regular) return nullptr;
+  Font::Files files{*regular, {}, {}, {}};
+  if (path.ends_with(kRegularSuffix)) {
+    const std::string base(path.substr(0, path.size() - kRegularSuffix.size()));
+    files.bold = find(base + "-Bold");
+    files.italic = find(base + "-Italic");
+    files.boldItalic = find(base + "-BoldItalic");
+  }
+  try {
+    auto font = std::make_unique<Font>(library_, regular->stem().string(), std::move(files),
+                                       Shaders::Of(engine_).Find(BuiltinShaders::Text));
+    return fonts_.emplace(std::string(path), std::move(font)).first->second.get();
+  } catch (const std::runtime_error& e) {
+    engine_.console().LogError(e.what());
+    return nullptr;
+  }
+}
+
+}  // namespace vorn

@@ -1,0 +1,122 @@
+#include "vorn/text/text_layout.hpp"
+
+#include <algorithm>
+
+#include "vorn/text/utf8.hpp"
+
+namespace vorn {
+
+void TextGeometry::Clear() {
+  vertices.clear();
+  normals.clear();
+  uv.clear();
+  colors.clear();
+  triangles.clear();
+  lineWidths.clear();
+}
+
+namespace {
+
+// Walks one line's glyphs with their pen positions (em units), kerning applied between
+// neighbours. `visit(codepoint, metrics, penX)`; returns the line's width and the position
+// after the line's "\n" (or the end).
+template <class Visit>
+float WalkLine(std::string_view text, std::size_t& position, FontFace& face, int tabSize, Visit&& visit) {
+  float pen = 0;
+  std::uint32_t previous = 0;
+  while (position < text.size()) {
+    const char32_t cp = utf8::Next(text, position);
+    if (cp == U'\n') break;
+    if (cp == U'\r') continue;
+    if (cp == U'\t') {
+      pen += face.Glyph(U' ').advance * static_cast<float>(std::max(0, tabSize));
+      previous = 0;
+      continue;
+    }
+    const GlyphMetrics& glyph = face.Glyph(cp);
+    pen += face.Kerning(previous, glyph.glyphIndex);
+    visit(glyph, pen);
+    pen += glyph.advance;
+    previous = glyph.glyphIndex;
+  }
+  return pen;
+}
+
+float HorizontalAnchor(TextAnchor anchor) {
+  switch (anchor) {
+    case TextAnchor::UpperLeft:
+    case TextAnchor::MiddleLeft:
+    case TextAnchor::LowerLeft:
+      return 0;
+    case TextAnchor::UpperCenter:
+    case TextAnchor::MiddleCenter:
+    case TextAnchor::LowerCenter:
+      return 0.5f;
+    default:
+      return 1;
+  }
+}
+
+float VerticalAnchor(TextAnchor anchor) {
+  switch (anchor) {
+    case TextAnchor::UpperLeft:
+    case TextAnchor::UpperCenter:
+    case TextAnchor::UpperRight:
+      return 0;
+    case TextAnchor::MiddleLeft:
+    case TextAnchor::MiddleCenter:
+    case TextAnchor::MiddleRight:
+      return 0.5f;
+    default:
+      return 1;
+  }
+}
+
+}  // namespace
+
+void LayOutText(std::string_view text, FontFace& face, const TextLayoutSettings& s, TextGeometry& out) {
+  out.Clear();
+  if (text.empty()) return;
+
+  // Pass 1: line widths.
+  float blockWidth = 0;
+  for (std::size_t position = 0;;) {
+    const float width = WalkLine(text, position, face, s.tabSize, [](const GlyphMetrics&, float) {});
+    out.lineWidths.push_back(width);
+    blockWidth = std::max(blockWidth, width);
+    if (position >= text.size()) {
+      if (!text.empty() && text.back() == '\n') out.lineWidths.push_back(0);
+      break;
+    }
+  }
+  const int lines = static_cast<int>(out.lineWidths.size());
+  const float advance = face.lineHeight() * s.lineSpacing;
+  const float blockHeight = face.ascender() - face.descender() + advance * static_cast<float>(lines - 1);
+  const float left = -HorizontalAnchor(s.anchor) * blockWidth;
+  const float top = VerticalAnchor(s.anchor) * blockHeight;
+  const float alignShare = s.alignment == TextAlignment::Left ? 0 : s.alignment == TextAlignment::Center ? 0.5f : 1;
+
+  // Pass 2: one quad per inked glyph.
+  const float em = s.emSize;
+  std::size_t position = 0;
+  for (int line = 0; line < lines && position <= text.size(); ++line) {
+    const float x0 = left + (blockWidth - out.lineWidths[static_cast<size_t>(line)]) * alignShare;
+    const float baseline = top - face.ascender() - advance * static_cast<float>(line);
+    WalkLine(text, position, face, s.tabSize, [&](const GlyphMetrics& g, float pen) {
+      if (!g.hasInk) return;
+      const float xa = (x0 + pen + g.minX) * em, xb = (x0 + pen + g.maxX) * em;
+      const float ya = (baseline + g.minY) * em, yb = (baseline + g.maxY) * em;
+      const int base = static_cast<int>(out.vertices.size());
+      out.vertices.insert(out.vertices.end(), {{xa, ya, 0}, {xa, yb, 0}, {xb, yb, 0}, {xb, ya, 0}});
+      for (int i = 0; i < 4; ++i) {
+        out.normals.emplace_back(0, 0, -1);
+        out.colors.push_back(s.color);
+      }
+      out.uv.insert(out.uv.end(), {{0, 0}, {0, 1}, {1, 1}, {1, 0}});
+      out.triangles.insert(out.triangles.end(), {base, base + 1, base + 2, base + 2, base + 3, base});
+    });
+    if (position >= text.size()) break;
+  }
+}
+
+}  // namespace vorn

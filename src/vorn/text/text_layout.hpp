@@ -1,0 +1,46 @@
+#pragma once
+// Lays a text out into glyph quads from a face's metrics, in the text mesh's local space:
+// +x to the right, +y up, quads in the z = 0 plane facing -z.
+//
+// The block: each line's width is the sum of its advances and kerning (a tab is `tabSize`
+// spaces); the block is as wide as its widest line and reaches from the first line's ascender
+// down to the last line's descender, lines `lineHeight * lineSpacing` apart. The anchor puts
+// the block's left / centre / right and upper / middle / lower edge at the origin; the
+// alignment places each line within the block. Each glyph with ink gets one quad spanning its
+// ink box, so the mesh bounds are the text's true ink extent.
+#include <string_view>
+#include <vector>
+
+#include "vorn/core/math.hpp"
+#include "vorn/text/font_face.hpp"
+
+namespace vorn {
+
+enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class TextAlignment { Left, Center, Right };
+
+struct TextLayoutSettings {
+  float emSize = 1;  // scene units per em
+  TextAnchor anchor = TextAnchor::UpperLeft;
+  TextAlignment alignment = TextAlignment::Left;
+  float lineSpacing = 1;
+  int tabSize = 4;
+  Color color = Color::White();
+};
+
+// Output buffers, kept between layouts so relaying out a text of the same length allocates
+// nothing.
+struct TextGeometry {
+  std::vector<Vector3> vertices;
+  std::vector<Vector3> normals;
+  std::vector<Vector2> uv;
+  std::vector<Color> colors;
+  std::vector<int> triangles;
+  std::vector<float> lineWidths;  // scratch
+  void Clear();
+};
+
+// `text` is UTF-8; "\n" breaks lines, "\r" is ignored.
+void LayOutText(std::string_view text, FontFace& face, const TextLayoutSettings& settings, TextGeometry& out);
+
+}  // namespace vorn

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "vorn/core/engine.hpp"
+#include "vorn/render/graphics.hpp"
+#include "vorn/render/render_texture.hpp"
+#include "vorn/render/texture_2d.hpp"
+
+namespace vorn {
+namespace {
+
+class TextureTest : public ::testing::Test {
+ protected:
+  ManualClock clock;
+  Engine engine{&clock};
+  Scene& scene = engine.NewScene("textures");
+
+  void Frame() {
+    clock.Advance(1.0 / 60);
+    engine.Step();
+  }
+  // A 4 x 2 picture: red channel = x * 10 + y, green = 200, blue = 255 on the top row, alpha 255.
+  Texture2D& Picture() {
+    Texture2D& t = engine.CreateAsset<Texture2D>(4, 2);
+    auto px = t.mutablePixels();
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 4; ++x) {
+        auto* p = px.data() + (y * 4 + x) * 4;
+        p[0] = static_cast<std::uint8_t>(x * 10 + y);
+        p[1] = 200;
+        p[2] = y == 0 ? 255 : 0;
+        p[3] = 255;
+      }
+    t.MarkPixelsChanged();
+    return t;
+  }
+};
+
+TEST_F(TextureTest, RenderTextureStorageFollowsCreateAndRelease) {
+  RenderTexture& t = engine.CreateAsset<RenderTexture>(8, 4);
+  EXPECT_FALSE(t.IsCreated());
+  EXPECT_TRUE(t.pixels().empty());
+  ASSERT_TRUE(t.Create());
+  EXPECT_EQ(t.pixels().size(), 8u * 4u * 4u);
+  t.Release();
+  EXPECT_TRUE(t.pixels().empty());
+  EXPECT_FALSE(engine.CreateAsset<RenderTexture>(0, 4).Create());
+  EXPECT_FALSE(engine.CreateAsset<RenderTexture>(RenderTexture::kMaximumSize + 1, 4).Create());
+}
+
+TEST_F(TextureTest, ScaledCopyAveragesTheCoveredPixels) {
+  Texture2D& source = Picture();
+  RenderTexture& target = engine.CreateAsset<RenderTexture>(2, 1);
+  Graphics::Blit(engine, source, target);  // creates the target
+  ASSERT_TRUE(target.IsCreated());
+  const auto px = target.pixels();
+  // Left pixel covers x 0..1, y 0..1: red (0 + 1 + 10 + 11) / 4 = 5.5 -> 6; blue half 255.
+  EXPECT_EQ(px[0], 6);
+  EXPECT_EQ(px[1], 200);
+  EXPECT_EQ(px[2], 128);
+  EXPECT_EQ(px[3], 255);
+  // Right pixel: (20 + 21 + 30 + 31) / 4 = 25.5 -> 26.
+  EXPECT_EQ(px[4], 26);
+}
+
+TEST_F(TextureTest, ScaledCopyOfUnevenSizesWeighsPartialPixels) {
+  // 3 pixels into 2: each target pixel covers one and a half source pixels.
+  Texture2D& source = engine.CreateAsset<Texture2D>(3, 1);
+  const std::uint8_t reds[3] = {0, 90, 180};
+  for (int x = 0; x < 3; ++x) source.mutablePixels()[static_cast<size_t>(x) * 4] = reds[x];
+  RenderTexture& target = engine.CreateAsset<RenderTexture>(2, 1);
+  Graphics::Blit(engine, source, target);
+  EXPECT_EQ(target.pixels()[0], 30);   // (0 * 1 + 90 * 0.5) / 1.5
+  EXPECT_EQ(target.pixels()[4], 150);  // (90 * 0.5 + 180 * 1) / 1.5
+}
+
+TEST_F(TextureTest, ReadbackCompletesInALaterFrameWithThePixelsAtRequest) {
+  Texture2D& source = Picture();
+  std::optional<ReadbackResult> result;
+  int frameOfCompletion = -1;
+  Frame();
+  Graphics::RequestReadback(engine, source, [&](const ReadbackResult& r) {
+    result = r;
+    frameOfCompletion = engine.time().frameCount();
+  });
+  EXPECT_FALSE(result);  // never inside the request
+  source.mutablePixels()[0] = 99;  // later writes are not part of it
+  const int requestFrame = engine.time().frameCount();
+  Frame();
+  ASSERT_TRUE(result);
+  EXPECT_GT(frameOfCompletion, requestFrame);
+  EXPECT_FALSE(result->hasError());
+  EXPECT_EQ(result->width(), 4);
+  EXPECT_EQ(result->height(), 2);
+  ASSERT_EQ(result->GetData().size(), 32u);
+  EXPECT_EQ(result->GetData()[0], 0);
+  EXPECT_EQ(result->GetData()[4 * 5], 11);  // x 1, y 1 (second row)
+  EXPECT_EQ(result->GetData()[2], 255);     // top row first
+}
+
+TEST_F(TextureTest, ReadbackOfDestroyedOrEmptyTextureReportsAnError) {
+  Texture2D& source = Picture();
+  RenderTexture& never = engine.CreateAsset<RenderTexture>(8, 8);
+  std::optional<ReadbackResult> destroyed, empty;
+  Graphics::RequestReadback(engine, source, [&](const ReadbackResult& r) { destroyed = r; });
+  Graphics::RequestReadback(engine, never, [&](const ReadbackResult& r) { empty = r; });
+  engine.Destroy(source);
+  Frame();
+  ASSERT_TRUE(destroyed && empty);
+  EXPECT_TRUE(destroyed->hasError());
+  EXPECT_TRUE(destroyed->GetData().empty());
+  EXPECT_TRUE(empty->hasError());
+}
+
+TEST_F(TextureTest, WaitAllCompletesOutstandingReadbacksOnce) {
+  Texture2D& source = Picture();
+  int calls = 0;
+  Graphics::RequestReadback(engine, source, [&](const ReadbackResult&) { ++calls; });
+  Graphics::WaitAllReadbacks(engine);
+  EXPECT_EQ(calls, 1);
+  Frame();
+  EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
+}  // namespace vorn

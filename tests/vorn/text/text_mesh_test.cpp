@@ -1,0 +1,183 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "vorn/core/engine.hpp"
+#include "vorn/render/mesh_filter.hpp"
+#include "vorn/render/mesh_renderer.hpp"
+#include "vorn/text/fonts.hpp"
+#include "vorn/text/text_mesh.hpp"
+
+namespace vorn {
+namespace {
+
+class TextMeshTest : public ::testing::Test {
+ protected:
+  ManualClock clock;
+  Engine engine{&clock, {VANTREL_ASSETS_DIR, VANTREL_SOURCE_DIR "/build/assets"}};
+  Scene& scene = engine.NewScene("text");
+
+  void Frame() {
+    clock.Advance(1.0 / 60);
+    engine.Step();
+  }
+  TextMesh& Text(const std::string& text, int fontSize = 48, float characterSize = 0.02f,
+                 TextAnchor anchor = TextAnchor::MiddleLeft) {
+    TextMesh& t = scene.CreateNode("text").AddComponent<TextMesh>();
+    t.SetText(text);
+    t.SetFontSize(fontSize);
+    t.SetCharacterSize(characterSize);
+    t.SetAnchor(anchor);
+    return t;
+  }
+  // Bounds of a text after the frame that lays it out.
+  Bounds Measure(const std::string& text, int fontSize = 48, float characterSize = 0.02f,
+                 TextAnchor anchor = TextAnchor::MiddleLeft) {
+    TextMesh& t = Text(text, fontSize, characterSize, anchor);
+    Frame();
+    return t.mesh().bounds();
+  }
+};
+
+TEST_F(TextMeshTest, DefaultFontIsLiberationSansWithItsOwnMaterial) {
+  Font* font = Fonts::Of(engine).Default();
+  ASSERT_NE(font, nullptr) << "run scripts/make-assets";
+  EXPECT_EQ(font->name(), "LiberationSans-Regular");
+  TextMesh& t = Text("HR: --");
+  EXPECT_EQ(t.font(), font);
+  Frame();
+  EXPECT_EQ(t.node().GetComponent<MeshFilter>()->mesh(), &t.mesh());
+  EXPECT_EQ(t.node().GetComponent<MeshRenderer>()->sharedMaterial(), &font->material());
+  EXPECT_EQ(Fonts::Of(engine).Load("Fonts/NoSuchFont"), nullptr);
+}
+
+TEST_F(TextMeshTest, TextSetInAFrameIsMeasurableFromTheNextOne) {
+  TextMesh& t = Text("");
+  Frame();
+  struct Writer : Component {
+    TextMesh* target = nullptr;
+    float seen = -1;
+    void Update() override {
+      seen = target->mesh().bounds().size().x;
+      target->SetText("00:00:01");
+      target->SetCharacterSize(0.026f);
+      target->SetText("00:00:02");
+    }
+  };
+  Writer& writer = scene.CreateNode("writer").AddComponent<Writer>();
+  writer.target = &t;
+  Frame();  // writer starts and writes; the text lays out at the frame's end
+  EXPECT_EQ(writer.seen, 0);
+  EXPECT_FALSE(t.rebuildPending());
+  const float width = t.mesh().bounds().size().x;
+  EXPECT_GT(width, 0);
+  Frame();  // the same text again: nothing to rebuild
+  EXPECT_EQ(writer.seen, width);
+}
+
+TEST_F(TextMeshTest, BoundsAreTheTextsTrueSize) {
+  // Liberation Sans digits advance 1139 / 2048 em and colons 569 / 2048, so "00:00:00" is
+  // 3.89 em; the ink is a little narrower. The em at 72 x 0.026 is 0.0936.
+  const Bounds timer = Measure("00:00:00", 72, 0.026f);
+  EXPECT_GT(timer.size().x, 0.34f);
+  EXPECT_LT(timer.size().x, 3.8926f * 0.0936f);
+  // Digit height: about 0.7 em.
+  EXPECT_NEAR(timer.size().y, 0.7f * 0.0936f, 0.01f);
+
+  const Bounds exit = Measure("EXIT", 96, 0.018f, TextAnchor::MiddleCenter);
+  EXPECT_LT(exit.size().x, 0.36f);
+  EXPECT_LT(exit.size().y, 0.14f);
+}
+
+TEST_F(TextMeshTest, SizeFollowsTextAndSettings) {
+  const Bounds shortText = Measure("HR: 72");
+  const Bounds longText = Measure("HR: 72  LF/HF: 1.23");
+  EXPECT_GT(longText.size().x, shortText.size().x);
+
+  const Bounds doubled = Measure("HR: 72", 48, 0.04f);
+  EXPECT_NEAR(doubled.size().x, 2 * shortText.size().x, 1e-5f);
+  EXPECT_NEAR(doubled.size().y, 2 * shortText.size().y, 1e-5f);
+
+  const Bounds twoLines = Measure("HR: 72\nHR: 72");
+  const float lineHeight = 2355.0f / 2048.0f * 48 * 0.02f * 0.05f;
+  EXPECT_NEAR(twoLines.size().y - shortText.size().y, lineHeight, 1e-4f);
+
+  // Font size 0 is the default size, 16.
+  EXPECT_NEAR(Measure("HR: 72", 0, 0.02f).size().x, shortText.size().x / 3, 1e-5f);
+}
+
+TEST_F(TextMeshTest, AnchorPlacesTheBlockAroundTheOrigin) {
+  const Bounds upperLeft = Measure("Focus", 48, 0.02f, TextAnchor::UpperLeft);
+  const Bounds middleCenter = Measure("Focus", 48, 0.02f, TextAnchor::MiddleCenter);
+  const Bounds lowerRight = Measure("Focus", 48, 0.02f, TextAnchor::LowerRight);
+  const Bounds middleRight = Measure("Focus", 48, 0.02f, TextAnchor::MiddleRight);
+  EXPECT_GE(upperLeft.min().x, 0);
+  EXPECT_LE(upperLeft.max().y, 0);
+  EXPECT_NEAR(middleCenter.center().x, 0, 0.01f);
+  EXPECT_LE(lowerRight.max().x, 0);
+  EXPECT_GE(lowerRight.min().y, 0);
+  // Moving the anchor moves the mesh, never resizes it.
+  EXPECT_NEAR(middleRight.size().x, upperLeft.size().x, 1e-6f);
+  EXPECT_NEAR(middleRight.center().y, middleCenter.center().y, 1e-6f);
+  EXPECT_LT(middleRight.max().x, middleCenter.max().x);
+}
+
+TEST_F(TextMeshTest, AlignmentMovesShorterLinesWithinTheBlock) {
+  TextMesh& t = Text("Heart rate\nHR", 48, 0.02f, TextAnchor::UpperLeft);
+  Frame();
+  const float leftMinX = t.mesh().bounds().min().x;
+  t.SetAlignment(TextAlignment::Right);
+  Frame();
+  // The block keeps its place; the short line moves right, the long one decides the width.
+  EXPECT_NEAR(t.mesh().bounds().min().x, leftMinX, 1e-3f);
+  float shortLineMinX = 1e9f;
+  const auto v = t.mesh().vertices();
+  for (size_t i = v.size() - 8; i < v.size(); ++i) shortLineMinX = std::min(shortLineMinX, v[i].x);
+  EXPECT_GT(shortLineMinX, t.mesh().bounds().center().x);
+}
+
+TEST_F(TextMeshTest, StylesUseTheBoldFaceAndSlantForItalic) {
+  const float normal = Measure("Relaxation").size().x;
+  TextMesh& bold = Text("Relaxation");
+  bold.SetFontStyle(FontStyle::Bold);
+  TextMesh& italic = Text("Relaxation");
+  italic.SetFontStyle(FontStyle::Italic);
+  Frame();
+  EXPECT_GT(bold.mesh().bounds().size().x, normal);
+  EXPECT_GT(italic.mesh().bounds().size().x, normal);  // slanted ink leans out to the right
+  EXPECT_EQ(bold.font()->face(FontStyle::Bold).file().stem(), "LiberationSans-Bold");
+}
+
+TEST_F(TextMeshTest, ArabicFontLoadsAndLaysOutPresentationForms) {
+  Font* arabic = Fonts::Of(engine).Load("Fonts/NotoSansArabic-Regular");
+  ASSERT_NE(arabic, nullptr);
+  TextMesh& t = Text("\uFEE3\uFEAE\uFEA3\uFE92\uFE8E");  // pre-shaped letters
+  t.SetFont(arabic);
+  Frame();
+  EXPECT_EQ(t.node().GetComponent<MeshRenderer>()->sharedMaterial(), &arabic->material());
+  EXPECT_EQ(t.mesh().vertexCount(), 5 * 4);
+  EXPECT_GT(t.mesh().bounds().size().x, 0);
+}
+
+TEST_F(TextMeshTest, KnownGlyphsAreNotAskedOfFreeTypeAgain) {
+  TextMesh& t = Text("00:00:00");
+  Frame();
+  FontFace& face = t.font()->face(FontStyle::Normal);
+  const int queries = face.freetypeQueries();
+  t.SetText("00:00:01");
+  t.SetFontSize(96);  // the cache holds em units, good for every size
+  Frame();
+  const int afterNewDigit = face.freetypeQueries();
+  EXPECT_GT(afterNewDigit, queries);  // "1" and its kerning pairs were new
+  t.SetText("10:00:00");
+  Frame();
+  EXPECT_EQ(face.freetypeQueries(), afterNewDigit + 1);  // only the pair "1" + "0" is new
+}
+
+TEST_F(TextMeshTest, MalformedUtf8StillLaysOut) {
+  const Bounds b = Measure(std::string("ok \xC3 \xFF\xFE end"));
+  EXPECT_GT(b.size().x, Measure("ok").size().x);
+}
+
+}  // namespace
+}  // namespace vorn
