@@ -1,11 +1,13 @@
 #include "component_catalog.hpp"
 
+#include "xr/components.hpp"
+
 // One line per feature folder: its Register<Feature>Components function.
 
 namespace vantrel::app {
 
 void RegisterAllComponents(vorn::ComponentRegistry& registry) {
-  (void)registry;
+  xr::RegisterXrComponents(registry);
 }
 
 }  // namespace vantrel::app

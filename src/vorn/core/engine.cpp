@@ -254,6 +254,8 @@ void Engine::DestroyTree(Node& node) {
     if (c.awoken_) Invoke(c, "OnDestroy", [&] { c.OnDestroy(); });
     components_[c.registryIndex_] = nullptr;
     componentsDirty_ = true;
+    // A scene load that failed half way destroys components still waiting for activation.
+    if (!c.awoken_) std::erase(pendingActivation_, &c);
   }
 }
 
@@ -275,6 +277,7 @@ void Engine::DestroyComponentNow(Component& c) {
   if (c.awoken_) Invoke(c, "OnDestroy", [&] { c.OnDestroy(); });
   components_[c.registryIndex_] = nullptr;
   componentsDirty_ = true;
+  if (!c.awoken_) std::erase(pendingActivation_, &c);
   c.node().RemoveComponent(c);
 }
 
