@@ -1,5 +1,6 @@
 #include "component_catalog.hpp"
 
+#include "logic/register.hpp"
 #include "xr/components.hpp"
 
 // One line per feature folder: its Register<Feature>Components function.
@@ -8,6 +9,7 @@ namespace vantrel::app {
 
 void RegisterAllComponents(vorn::ComponentRegistry& registry) {
   xr::RegisterXrComponents(registry);
+  RegisterLogicComponents(registry);
 }
 
 }  // namespace vantrel::app
