@@ -1,0 +1,47 @@
+#pragma once
+// An engine whose only resource root is a fresh temporary folder, attached to PicoLocalization;
+// the process-wide language and catalogue are reset before and after each test.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "text/pico_localization.hpp"
+#include "vorn/core/clock.hpp"
+#include "vorn/core/engine.hpp"
+
+namespace vantrel::pico::testing {
+
+class LocalizationTest : public ::testing::Test {
+ protected:
+  LocalizationTest() {
+    PicoLocalization::Reset();
+    PicoLocalization::Attach(engine);
+    engine.console().AddSink(&console);
+  }
+  ~LocalizationTest() override {
+    PicoLocalization::Reset();
+    std::filesystem::remove_all(root);
+  }
+
+  void WriteCatalog(std::string_view text) {
+    std::ofstream(root / "PicoUiCatalog.json", std::ios::binary) << text;
+  }
+
+  static std::filesystem::path MakeRoot() {
+    std::random_device random;
+    auto dir = std::filesystem::temp_directory_path() / ("vantrel-text-" + std::to_string(random()));
+    std::filesystem::create_directories(dir);
+    return dir;
+  }
+
+  std::filesystem::path root = MakeRoot();
+  vorn::ManualClock clock;
+  vorn::CapturingSink console;  // outlives the engine, which may report while it is torn down
+  vorn::Engine engine{&clock, {root}};
+};
+
+}  // namespace vantrel::pico::testing
