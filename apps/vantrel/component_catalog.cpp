@@ -1,6 +1,7 @@
 #include "component_catalog.hpp"
 
 #include "logic/register.hpp"
+#include "text/register.hpp"
 #include "xr/components.hpp"
 
 // One line per feature folder: its Register<Feature>Components function.
@@ -10,6 +11,7 @@ namespace vantrel::app {
 void RegisterAllComponents(vorn::ComponentRegistry& registry) {
   xr::RegisterXrComponents(registry);
   RegisterLogicComponents(registry);
+  pico::RegisterTextComponents(registry);
 }
 
 }  // namespace vantrel::app

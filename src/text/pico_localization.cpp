@@ -8,6 +8,7 @@
 #include "text/catalog.hpp"
 #include "text/display_order.hpp"
 #include "vorn/core/engine.hpp"
+#include "vorn/text/fonts.hpp"
 
 namespace vantrel::pico {
 namespace {
@@ -23,6 +24,7 @@ struct State {
   std::unordered_map<std::string, PicoLocalization::Entry, StringHash, std::equal_to<>> entries;
   // The resource was there and has been read (well or not): it is not read again.
   bool catalogRead = false;
+  bool missingFontReported = false;
 };
 
 State& state() {
@@ -89,6 +91,20 @@ std::string PicoLocalization::CaptionValue(std::string_view english, std::string
                                            std::string_view value) {
   const std::string label = Label(english, hebrew);
   return Rtl() ? fmt::format("{} :{}", value, label) : fmt::format("{}: {}", label, value);
+}
+
+vorn::Font* PicoLocalization::Font() {
+  State& s = state();
+  if (!s.engine) return nullptr;
+  vorn::Fonts& fonts = vorn::Fonts::Of(*s.engine);
+  const std::string_view path = Language == "ar" ? kArabicFontResource : vorn::Fonts::kDefaultFontPath;
+  vorn::Font* font = fonts.Load(path);
+  if (!font && !s.missingFontReported) {
+    s.missingFontReported = true;
+    s.engine->console().LogError(
+        fmt::format("[PicoLocalization] Font resource \"{}\" is missing; texts in \"{}\" get no font", path, Language));
+  }
+  return font;
 }
 
 void PicoLocalization::Attach(vorn::Engine& engine) { state().engine = &engine; }

@@ -13,6 +13,7 @@
 
 namespace vorn {
 class Engine;
+class Font;
 }
 
 namespace vantrel::pico {
@@ -35,6 +36,7 @@ class PicoLocalization {
   };
 
   static constexpr std::string_view kCatalogResource = "PicoUiCatalog";
+  static constexpr std::string_view kArabicFontResource = "Fonts/NotoSansArabic-Regular";
 
   // The interface language: "en", "he", "ar", "ru", "es" or "fr". Set it only to what
   // Normalize returns.
@@ -58,7 +60,12 @@ class PicoLocalization {
   // "caption: value", or for right-to-left languages "value :caption"; the value is not converted.
   static std::string CaptionValue(std::string_view english, std::string_view hebrew, std::string_view value);
 
-  // Where the catalogue is loaded from and where its problems are reported.
+  // The font for Language: Noto Sans Arabic for Arabic, the engine's default font otherwise.
+  // Null without an attached engine or when the font resource is missing (reported once).
+  // Text meshes take the font together with its material.
+  static vorn::Font* Font();
+
+  // Where the catalogue and the fonts are loaded from and where its problems are reported.
   static void Attach(vorn::Engine& engine);
   // Forgets `engine` if it is the attached one (call before it is destroyed).
   static void Detach(const vorn::Engine& engine);
