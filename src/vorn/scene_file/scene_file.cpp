@@ -1,16 +1,15 @@
 #include "vorn/scene_file/scene_file.hpp"
 
 #include <algorithm>
-#include <fstream>
 #include <initializer_list>
 #include <map>
-#include <sstream>
 #include <unordered_map>
 #include <vector>
 
 #include <boost/json.hpp>
 
 #include "vorn/core/engine.hpp"
+#include "vorn/scene_file/json_text.hpp"
 
 namespace vorn {
 
@@ -35,26 +34,12 @@ std::string Join(std::initializer_list<std::string_view> words) {
   return out;
 }
 
-// Line and column (both from 1) of a byte offset, for JSON syntax errors.
-std::string LineAndColumn(std::string_view text, std::size_t offset) {
-  offset = std::min(offset, text.size());
-  const auto before = text.substr(0, offset);
-  const auto line = 1 + std::count(before.begin(), before.end(), '\n');
-  const auto lastBreak = before.rfind('\n');
-  const auto column = offset - (lastBreak == std::string_view::npos ? 0 : lastBreak + 1) + 1;
-  return "line " + std::to_string(line) + ", column " + std::to_string(column);
-}
-
 json::value Parse(std::string_view text, const std::string& fileName) {
-  json::parse_options options;
-  options.allow_comments = true;
-  options.allow_trailing_commas = true;
-  json::stream_parser parser({}, options);
-  boost::system::error_code ec;
-  const std::size_t used = parser.write_some(text.data(), text.size(), ec);
-  if (!ec) parser.finish(ec);
-  if (ec) throw SceneFileError(fileName, LineAndColumn(text, used), "invalid JSON: " + ec.message());
-  return parser.release();
+  try {
+    return ParseJsonText(text);
+  } catch (const JsonSyntaxError& e) {
+    throw SceneFileError(fileName, e.place(), e.problem());
+  }
 }
 
 struct BuiltComponent {
@@ -271,11 +256,9 @@ Scene& LoadSceneText(Engine& engine, const ComponentRegistry& registry, std::str
 }
 
 Scene& LoadSceneFile(Engine& engine, const ComponentRegistry& registry, const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw SceneFileError(file.string(), "/", "cannot open the file");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return LoadSceneText(engine, registry, text.str(), file.string());
+  const auto text = ReadTextFile(file);
+  if (!text) throw SceneFileError(file.string(), "/", "cannot read the file");
+  return LoadSceneText(engine, registry, *text, file.string());
 }
 
 }  // namespace vorn
