@@ -4,10 +4,11 @@
 
 namespace vorn {
 
-Font::Font(void* library, std::string name, Files files, Shader* textShader)
-    : Object(std::move(name)), library_(library), files_(std::move(files)) {
+Font::Font(void* library, std::string name, Files files, Shader* textShader, Console* console)
+    : Object(std::move(name)), library_(library), files_(std::move(files)), atlas_(this->name(), console) {
   faces_[static_cast<size_t>(FontStyle::Normal)] = std::make_unique<FontFace>(library_, files_.regular);
   material_ = std::make_unique<Material>(textShader, "Font Material");
+  material_->SetMainTexture(&atlas_.texture());
 }
 
 Font::~Font() = default;

@@ -11,6 +11,7 @@
 #include "vorn/core/object.hpp"
 #include "vorn/render/material.hpp"
 #include "vorn/text/font_face.hpp"
+#include "vorn/text/glyph_atlas.hpp"
 
 namespace vorn {
 
@@ -26,18 +27,21 @@ class Font final : public Object {
     std::optional<std::filesystem::path> bold, italic, boldItalic;
   };
 
-  // `library` is the FreeType library handle (owned by Fonts). Throws std::runtime_error when
-  // the regular face cannot be opened.
-  Font(void* library, std::string name, Files files, Shader* textShader);
+  // `library` is the FreeType library handle (owned by Fonts); `console` hears of a full glyph
+  // atlas. Throws std::runtime_error when the regular face cannot be opened.
+  Font(void* library, std::string name, Files files, Shader* textShader, Console* console);
   ~Font() override;
 
   FontFace& face(FontStyle style);
+  // "Font Material": the text shader sampling the glyph atlas.
   Material& material() { return *material_; }
+  GlyphAtlas& atlas() { return atlas_; }
 
  private:
   void* library_;
   Files files_;
   std::array<std::unique_ptr<FontFace>, 4> faces_;
+  GlyphAtlas atlas_;
   std::unique_ptr<Material> material_;
 };
 

@@ -16,6 +16,31 @@ FT_Face AsFace(void* face) { return static_cast<FT_Face>(face); }
 constexpr FT_Fixed kObliqueShear = 0x0366A;
 }  // namespace
 
+// As FreeType's own emboldening: a 24th of the em (`em` in the outline's units), which also
+// widens the advance.
+void FontFace::Synthesise(void* glyphSlot, long em) const {
+  auto* slot = static_cast<FT_GlyphSlot>(glyphSlot);
+  if (synthesis_.bold) FT_Outline_EmboldenXY(&slot->outline, em / 24, em / 24);
+  if (synthesis_.italic) {
+    FT_Matrix shear{0x10000L, kObliqueShear, 0, 0x10000L};
+    FT_Outline_Transform(&slot->outline, &shear);
+  }
+}
+
+bool FontFace::Render(std::uint32_t glyphIndex, int pixelsPerEm, GlyphBitmap& out) {
+  FT_Face face = AsFace(face_);
+  if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelsPerEm)) != 0) return false;
+  if (FT_Load_Glyph(face, glyphIndex, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return false;
+  FT_GlyphSlot slot = face->glyph;
+  if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return false;
+  Synthesise(slot, static_cast<long>(pixelsPerEm) * 64);  // 26.6 pixels
+  if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return false;
+  const FT_Bitmap& bitmap = slot->bitmap;
+  out = {slot->bitmap_left, slot->bitmap_top, static_cast<int>(bitmap.width), static_cast<int>(bitmap.rows),
+         bitmap.pitch, bitmap.buffer};
+  return bitmap.pitch >= 0;
+}
+
 FontFace::FontFace(void* library, const std::filesystem::path& file, FontSynthesis synthesis)
     : library_(library), face_(nullptr), file_(file), synthesis_(synthesis) {
   FT_Face face = nullptr;
@@ -52,16 +77,8 @@ const GlyphMetrics& FontFace::Glyph(char32_t codepoint) {
     FT_GlyphSlot slot = face->glyph;
     FT_Pos advance = slot->advance.x;
     if (slot->format == FT_GLYPH_FORMAT_OUTLINE && slot->outline.n_points > 0) {
-      if (synthesis_.bold) {
-        // As FreeType's own emboldening: a 24th of the em, which also widens the advance.
-        const FT_Pos strength = face->units_per_EM / 24;
-        FT_Outline_EmboldenXY(&slot->outline, strength, strength);
-        advance += strength;
-      }
-      if (synthesis_.italic) {
-        FT_Matrix shear{0x10000L, kObliqueShear, 0, 0x10000L};
-        FT_Outline_Transform(&slot->outline, &shear);
-      }
+      Synthesise(slot, face->units_per_EM);
+      if (synthesis_.bold) advance += face->units_per_EM / 24;
       FT_BBox box;
       FT_Outline_Get_CBox(&slot->outline, &box);
       m.minX = box.xMin / unitsPerEm_;

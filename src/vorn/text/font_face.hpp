@@ -17,6 +17,14 @@ struct GlyphMetrics {
   bool hasInk = false;
 };
 
+// A glyph drawn by FreeType: 8-bit coverage, `rows` rows of `pitch` bytes, the top row first;
+// its left column lies `left` pixels right of the pen, its top row `top` pixels above the
+// baseline. Valid until the face draws again.
+struct GlyphBitmap {
+  int left = 0, top = 0, width = 0, rows = 0, pitch = 0;
+  const unsigned char* buffer = nullptr;
+};
+
 // Styles FreeType makes from the outline when the font has no face of its own for them.
 struct FontSynthesis {
   bool bold = false;
@@ -42,10 +50,14 @@ class FontFace {
   // Metrics of the glyph for a code point (the font's missing-glyph box when it has none).
   const GlyphMetrics& Glyph(char32_t codepoint);
   float Kerning(std::uint32_t leftGlyph, std::uint32_t rightGlyph);
+  // Draws a glyph at `pixelsPerEm`, with this face's synthesis; false when it cannot.
+  bool Render(std::uint32_t glyphIndex, int pixelsPerEm, GlyphBitmap& out);
   // FreeType calls made so far (tests check that the cache is used).
   int freetypeQueries() const { return queries_; }
 
  private:
+  void Synthesise(void* glyphSlot, long em) const;
+
   void* library_;
   void* face_;  // FT_Face, kept opaque so FreeType's headers stay out of this one
   std::filesystem::path file_;

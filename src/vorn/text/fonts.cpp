@@ -42,7 +42,7 @@ Font* Fonts::Load(std::string_view path) {
   }
   try {
     auto font = std::make_unique<Font>(library_, regular->stem().string(), std::move(files),
-                                       Shaders::Of(engine_).Find(BuiltinShaders::Text));
+                                       Shaders::Of(engine_).Find(BuiltinShaders::Text), &engine_.console());
     return fonts_.emplace(std::string(path), std::move(font)).first->second.get();
   } catch (const std::runtime_error& e) {
     engine_.console().LogError(e.what());

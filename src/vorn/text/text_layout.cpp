@@ -74,7 +74,8 @@ float VerticalAnchor(TextAnchor anchor) {
 
 }  // namespace
 
-void LayOutText(std::string_view text, FontFace& face, const TextLayoutSettings& s, TextGeometry& out) {
+void LayOutText(std::string_view text, FontFace& face, GlyphAtlas* atlas, const TextLayoutSettings& s,
+                TextGeometry& out) {
   out.Clear();
   if (text.empty()) return;
 
@@ -112,7 +113,8 @@ void LayOutText(std::string_view text, FontFace& face, const TextLayoutSettings&
         out.normals.emplace_back(0, 0, -1);
         out.colors.push_back(s.color);
       }
-      out.uv.insert(out.uv.end(), {{0, 0}, {0, 1}, {1, 1}, {1, 0}});
+      const GlyphUV uv = atlas ? atlas->Find(face, g) : GlyphUV{};
+      out.uv.insert(out.uv.end(), {{uv.min.x, uv.min.y}, {uv.min.x, uv.max.y}, {uv.max.x, uv.max.y}, {uv.max.x, uv.min.y}});
       out.triangles.insert(out.triangles.end(), {base, base + 1, base + 2, base + 2, base + 3, base});
     });
     if (position >= text.size()) break;

@@ -13,6 +13,7 @@
 
 #include "vorn/core/math.hpp"
 #include "vorn/text/font_face.hpp"
+#include "vorn/text/glyph_atlas.hpp"
 
 namespace vorn {
 
@@ -40,7 +41,9 @@ struct TextGeometry {
   void Clear();
 };
 
-// `text` is UTF-8; "\n" breaks lines, "\r" is ignored.
-void LayOutText(std::string_view text, FontFace& face, const TextLayoutSettings& settings, TextGeometry& out);
+// `text` is UTF-8; "\n" breaks lines, "\r" is ignored. Texture coordinates come from
+// `atlas` (all zero without one).
+void LayOutText(std::string_view text, FontFace& face, GlyphAtlas* atlas, const TextLayoutSettings& settings,
+                TextGeometry& out);
 
 }  // namespace vorn

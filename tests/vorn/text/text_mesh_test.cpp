@@ -181,3 +181,30 @@ TEST_F(TextMeshTest, MalformedUtf8StillLaysOut) {
 
 }  // namespace
 }  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// What a renderer draws: each quad's texture coordinates must land on its glyph's coverage.
+TEST_F(TextMeshTest, GlyphQuadsSampleTheirGlyphsInTheFontAtlas) {
+  TextMesh& t = Text("Il");  // two solid vertical strokes
+  Frame();
+  Font& font = *t.font();
+  EXPECT_EQ(font.material().mainTexture(), &font.atlas().texture());
+  const Texture2D& atlas = font.atlas().texture();
+  const auto uv = t.mesh().uv();
+  ASSERT_EQ(uv.size(), 8u);
+  const auto alphaAt = [&](Vector2 p) {
+    return atlas.GetPixel(static_cast<int>(p.x * atlas.width()), static_cast<int>(p.y * atlas.height())).a;
+  };
+  for (size_t quad = 0; quad < 2; ++quad) {
+    const Vector2 a = uv[quad * 4], c = uv[quad * 4 + 2];  // ink box corners
+    EXPECT_GT(alphaAt((a + c) * 0.5f), 0.9f) << "quad " << quad;
+    EXPECT_LT(a.y, 1.0f);
+    EXPECT_GT(a.y, c.y);  // the ink's bottom lies on a later stored row than its top
+  }
+  EXPECT_EQ(atlas.GetPixel(0, 0).a, 0);
+}
+
+}  // namespace
+}  // namespace vorn
