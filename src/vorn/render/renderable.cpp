@@ -20,15 +20,20 @@ void Renderable::SetSharedMaterials(std::span<Material* const> materials) {
 Material* Renderable::material() {
   Material* shared = sharedMaterial();
   if (!shared || (instance_ && shared == instance_.get())) return shared;
-  Material& copy = engine().CreateAsset<Material>(*shared);
+  DropInstance();  // replaced since it was made
+  instanceOwner_ = &engine();
+  Material& copy = instanceOwner_->CreateAsset<Material>(*shared);
   copy.SetName(shared->name() + " (Instance)");
   instance_ = &copy;
   SetSharedMaterial(&copy);
   return &copy;
 }
 
-void Renderable::OnDestroy() {
-  if (Material* own = instance_.get()) engine().Destroy(*own);
+Renderable::~Renderable() { DropInstance(); }
+
+void Renderable::DropInstance() {
+  if (Material* own = instance_.get()) instanceOwner_->Destroy(*own);
+  instance_.reset();
 }
 
 }  // namespace vorn

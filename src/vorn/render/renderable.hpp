@@ -10,6 +10,8 @@
 
 namespace vorn {
 
+class Engine;
+
 class Renderable : public Component {
  public:
   // The first material; null when none.
@@ -33,12 +35,14 @@ class Renderable : public Component {
   // World-space box around what is drawn.
   virtual Bounds bounds() const = 0;
 
- protected:
-  void OnDestroy() override;
+  ~Renderable() override;
 
  private:
+  void DropInstance();
+
   std::vector<Handle<Material>> materials_;
   Handle<Material> instance_;
+  Engine* instanceOwner_ = nullptr;
   int sortingOrder_ = 0;
   bool castShadows_ = true;
   bool receiveShadows_ = true;

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "fmt/format.h"
 #include "vorn/core/engine.hpp"
 #include "vorn/render/shaders.hpp"
 
@@ -26,6 +27,16 @@ Fonts::~Fonts() {
 }
 
 Fonts& Fonts::Of(Engine& engine) { return engine.Extension<Fonts>(); }
+
+Font* Fonts::Default() {
+  Font* font = Load(kDefaultFontPath);
+  if (!font && !reportedMissingDefault_) {
+    reportedMissingDefault_ = true;
+    engine_.console().LogError(fmt::format("default font {} not found in the resources; texts stay empty",
+                                           kDefaultFontPath));
+  }
+  return font;
+}
 
 Font* Fonts::Load(std::string_view path) {
   if (auto it = fonts_.find(path); it != fonts_.end()) return it->second.get();

@@ -28,11 +28,13 @@ class Fonts {
   // A .ttf or .otf resource by path without extension; null when missing. A file FreeType
   // cannot read is reported on the console as an error and also gives null.
   Font* Load(std::string_view path);
-  Font* Default() { return Load(kDefaultFontPath); }
+  // Missing default font (the set-up step makes it) is reported once as an error.
+  Font* Default();
 
  private:
   Engine& engine_;
   void* library_ = nullptr;  // FT_Library
+  bool reportedMissingDefault_ = false;
   std::map<std::string, std::unique_ptr<Font>, std::less<>> fonts_;
 };
 
