@@ -208,3 +208,31 @@ TEST_F(TextMeshTest, GlyphQuadsSampleTheirGlyphsInTheFontAtlas) {
 
 }  // namespace
 }  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// A queued rebuild must not outlive its text mesh (ASan would catch the dangling work).
+TEST_F(TextMeshTest, DestroyedTextMeshDropsItsQueuedRebuild) {
+  TextMesh& gone = Text("gone");
+  engine.Destroy(gone.node());  // outside a frame: at once
+  struct Killer : Component {
+    TextMesh* victim = nullptr;
+    void Update() override {
+      if (!victim) return;
+      victim->SetText("changed");
+      engine().Destroy(victim->node());
+      victim = nullptr;
+    }
+  };
+  TextMesh& later = Text("later");
+  Frame();
+  Handle<TextMesh> watched = &later;
+  scene.CreateNode("killer").AddComponent<Killer>().victim = &later;
+  Frame();  // the killer starts, changes the text and destroys it: the rebuild was queued
+  EXPECT_FALSE(watched);
+  Frame();
+}
+
+}  // namespace
+}  // namespace vorn
