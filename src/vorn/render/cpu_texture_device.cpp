@@ -40,6 +40,7 @@ void CpuTextureDevice::AxisTaps(int sourceSize, int targetSize, FilterMode filte
 int CpuTextureDevice::maxTextureSize() const { return RenderTexture::kMaximumSize; }
 
 void CpuTextureDevice::Blit(const Texture& source, RenderTexture& target) {
+  if (static_cast<const Texture*>(&target) == &source) return;  // would read what it writes
   if (!target.IsCreated() && !target.Create()) return;
   if (source.pixels().empty() || source.width() < 1 || source.height() < 1) return;
   auto& firstX = firstX_;

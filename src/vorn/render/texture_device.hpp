@@ -42,7 +42,8 @@ class TextureDevice {
 
   virtual int maxTextureSize() const = 0;
   virtual bool supportsAsyncReadback() const = 0;
-  // Copies `source` into `target`, scaled to the target's size (creating the target if needed).
+  // Copies `source` into `target`, scaled to the target's size (creating the target if needed);
+  // a texture copied into itself stays as it is.
   virtual void Blit(const Texture& source, RenderTexture& target) = 0;
   // Reads `texture`'s pixels as they are now. `done` runs on the main thread in a later frame,
   // never inside this call; it reports an error when the texture has no pixels or is destroyed
