@@ -94,7 +94,7 @@ std::uint8_t PicoHeadsetTelemetry::LuminanceByte(std::uint8_t r, std::uint8_t g,
   return static_cast<std::uint8_t>(std::clamp(RoundHalfEven(luma), 0, 255));
 }
 
-void PicoHeadsetTelemetry::LuminanceGrid(std::span<const std::uint8_t> rgba,
+void PicoHeadsetTelemetry::LuminanceGrid(std::span<const std::uint8_t, 4 * LuminanceGridBytes> rgba,
                                          std::span<std::uint8_t, LuminanceGridBytes> grid) {
   for (int i = 0; i < LuminanceGridBytes; ++i)
     grid[i] = LuminanceByte(rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2]);

@@ -37,7 +37,8 @@ class PicoHeadsetTelemetry {
   // Rec. 709 luma of one 8-bit RGB pixel.
   static std::uint8_t LuminanceByte(std::uint8_t r, std::uint8_t g, std::uint8_t b);
   // `rgba` holds the 64 pixels of the 8 x 8 read-back, 4 bytes each, in delivery order.
-  static void LuminanceGrid(std::span<const std::uint8_t> rgba, std::span<std::uint8_t, LuminanceGridBytes> grid);
+  static void LuminanceGrid(std::span<const std::uint8_t, 4 * LuminanceGridBytes> rgba,
+                            std::span<std::uint8_t, LuminanceGridBytes> grid);
 };
 
 }  // namespace vantrel

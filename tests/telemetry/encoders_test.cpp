@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LuminanceCases,
                                            LumaCase{13, 81, 25, 63}));
 
 TEST(LuminanceGrid, OneBytePerPixelInDeliveryOrderIgnoringAlpha) {
-  std::vector<std::uint8_t> rgba(4 * 64);
+  std::array<std::uint8_t, 4 * 64> rgba{};
   for (int i = 0; i < 64; ++i) {
     rgba[4 * i] = rgba[4 * i + 1] = rgba[4 * i + 2] = static_cast<std::uint8_t>(4 * i);
     rgba[4 * i + 3] = static_cast<std::uint8_t>(255 - i);
