@@ -1,6 +1,7 @@
 #include "component_catalog.hpp"
 
 #include "logic/register.hpp"
+#include "telemetry/register.hpp"
 #include "text/register.hpp"
 #include "xr/components.hpp"
 
@@ -12,6 +13,7 @@ void RegisterAllComponents(vorn::ComponentRegistry& registry) {
   xr::RegisterXrComponents(registry);
   RegisterLogicComponents(registry);
   pico::RegisterTextComponents(registry);
+  RegisterTelemetryComponents(registry);
 }
 
 }  // namespace vantrel::app
