@@ -22,6 +22,8 @@ class ShaderLibrary {
   const ShaderProgram& Get(std::string_view shaderName);
   // False when the shader's file is missing or broken (it then draws magenta).
   bool Has(std::string_view shaderName);
+  // The magenta program, for draws without a material or with an unsupported shader.
+  const ShaderProgram& missing() const { return fallback_; }
 
  private:
   struct StringHash {

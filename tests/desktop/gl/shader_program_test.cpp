@@ -124,6 +124,9 @@ TEST_F(ShaderProgramTest, MaterialValuesOverrideTheStateWithinRange) {
 Rgba DrawCentre(const ShaderProgram& program, const PropertySource& material) {
   RenderTarget target(8, 8);
   target.Bind();
+  // Clearing obeys the write masks an earlier draw may have left off.
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
   glClearColor(0, 0, 0, 0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   VertexArray vao = MakeVertexArray();
@@ -138,6 +141,7 @@ Rgba DrawCentre(const ShaderProgram& program, const PropertySource& material) {
 }
 
 constexpr const char* kPropertyShader = R"(
+#pragma vorn cull Off
 uniform vec4 _Color = vec4(0.2, 0.4, 0.6, 1.0);
 uniform float _Gain = 1.0;
 uniform int _Channel = 0;

@@ -1,0 +1,121 @@
+#pragma once
+// The OpenGL 3.3 renderer: draws the scene every frame into one offscreen picture holding both
+// eyes side by side (left eye on the left), and serves as the engine's texture device, so that
+// scaled copies run on the GPU and read-backs come from it asynchronously.
+//
+// Implements: the main camera's view per eye (the camera's pose with a fixed interpupillary
+// offset; on a headset the rig moves the camera to the head), clearing to the sky material or
+// the background colour, mesh and line renderers with their materials' shaders and render
+// state, render queues and sorting as DrawList describes, text meshes (their glyph atlas is a
+// texture like any other), render textures as material textures.
+// Does not implement: lighting beyond the fixed sun of "Standard", shadows, several cameras
+// (only the main one, or else the first enabled one, is drawn), sub-meshes.
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "desktop/gl/async_readback.hpp"
+#include "desktop/gl/draw_list.hpp"
+#include "desktop/gl/gpu_mesh.hpp"
+#include "desktop/gl/line_strip.hpp"
+#include "desktop/gl/render_target.hpp"
+#include "desktop/gl/scaled_copy.hpp"
+#include "desktop/gl/shader_library.hpp"
+#include "desktop/gl/texture_cache.hpp"
+#include "vorn/core/engine.hpp"
+#include "vorn/render/texture_device.hpp"
+
+namespace vorn {
+class Camera;
+class Mesh;
+}
+
+namespace desktop::gl {
+
+struct RendererSettings {
+  int eyeWidth = 1280;
+  int eyeHeight = 720;
+  // Metres between the eyes of a stereo camera.
+  float interpupillaryDistance = 0.064f;
+};
+
+class GlRenderer final : public vorn::Renderer, public vorn::TextureDevice {
+ public:
+  // Needs a current OpenGL context that outlives the renderer. Attaches itself to the engine
+  // as its renderer and texture device; detaches on destruction.
+  GlRenderer(vorn::Engine& engine, const RendererSettings& settings);
+  ~GlRenderer() override;
+  GlRenderer(const GlRenderer&) = delete;
+  GlRenderer& operator=(const GlRenderer&) = delete;
+
+  void Render(vorn::Scene& scene) override;
+  // The last frame: both eyes side by side, 2 x eyeWidth by eyeHeight.
+  const RenderTarget& frame() const { return frame_; }
+  const RendererSettings& settings() const { return settings_; }
+
+  // vorn::TextureDevice
+  int maxTextureSize() const override { return maxTextureSize_; }
+  bool supportsAsyncReadback() const override { return true; }
+  void Blit(const vorn::Texture& source, vorn::RenderTexture& target) override;
+  void RequestReadback(const vorn::Texture& texture, vorn::ReadbackCallback done) override;
+  void WaitAllReadbacks() override;
+
+ private:
+  struct Eye {
+    glm::mat4 viewProjection{1};
+    glm::mat4 clipToWorldDirection{1};
+    glm::vec3 position{0};
+  };
+  struct CachedGeometry {
+    vorn::Handle<const vorn::Object> owner;  // the mesh or line renderer it was made from
+    std::uint64_t version = 0;
+    bool uploaded = false;
+    GpuMesh mesh;
+  };
+  struct PendingReadback {
+    std::uint64_t id;
+    vorn::Handle<const vorn::Texture> texture;
+    int width;
+    int height;
+    vorn::ReadbackResult result;
+    bool arrived = false;
+    vorn::ReadbackCallback done;
+  };
+
+  static vorn::Camera* ViewingCamera(const vorn::Scene& scene);
+  Eye EyeView(const vorn::Camera& camera, int eye, bool stereo) const;
+  void DrawSky(const vorn::Material& sky, const Eye& eye, int eyeIndex);
+  void Draw(const DrawItem& item, const Eye& eye, int eyeIndex);
+  const GpuMesh& MeshGeometry(const vorn::Mesh& mesh);
+  const GpuMesh& LineGeometry(const vorn::LineRenderer& line);
+  CachedGeometry& Cached(const vorn::Object& owner);
+  void Arrived(std::uint64_t id, std::span<const std::uint8_t> rgba);
+  void Finish(std::uint64_t id);
+  void Prune();
+
+  vorn::Engine& engine_;
+  RendererSettings settings_;
+  int maxTextureSize_ = 0;
+  RenderTarget frame_;
+  ShaderLibrary shaders_;
+  TextureCache textures_;
+  ScaledCopy scaledCopy_;
+  AsyncReadback readback_;
+  DrawList drawList_;
+  LineStrip lineStrip_;
+  VertexArray emptyVertexArray_;
+  std::vector<Vertex> vertexScratch_;
+  std::vector<std::uint32_t> indexScratch_;
+  std::unordered_map<const vorn::Object*, CachedGeometry> geometry_;
+  std::vector<PendingReadback> readbacks_;
+  std::uint64_t nextReadbackId_ = 1;
+  // Read-back completions posted to the engine find the renderer through this; it reads
+  // empty once the renderer is gone.
+  std::shared_ptr<GlRenderer*> self_;
+  glm::vec3 viewer_{0};
+  std::uint64_t frameNumber_ = 0;
+  int framesSincePrune_ = 0;
+};
+
+}  // namespace desktop::gl
