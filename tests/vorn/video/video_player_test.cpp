@@ -1,0 +1,349 @@
+// The player against real movies made by the set-up step (scripts/assets.d/10-sample-media).
+#include "vorn/video/video_player.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "vorn/audio/silent_audio_output.hpp"
+#include "vorn/core/engine.hpp"
+
+namespace vorn {
+namespace {
+
+std::string Media(const char* name) { return std::string(VANTREL_BINARY_DIR) + "/../assets/Media/" + name; }
+
+class VideoPlayerTest : public testing::Test {
+ protected:
+  VideoPlayerTest() : engine(&clock), audio(clock) {
+    engine.services().Provide<AudioOutput>(&audio);
+    engine.NewScene("video");
+  }
+  ~VideoPlayerTest() override { engine.NewScene("empty"); }
+
+  void SetUp() override {
+    if (!std::filesystem::exists(Media("flat_16x9.mp4"))) GTEST_SKIP() << "sample media missing: run scripts/make-assets";
+  }
+
+  VideoPlayer& Player(const std::string& url) {
+    auto& player = engine.scene().CreateNode("Movie").AddComponent<VideoPlayer>();
+    player.playOnAwake = false;
+    player.url = url;
+    return player;
+  }
+  RenderTexture& Texture(VideoPlayer& player, int width, int height) {
+    auto& texture = engine.CreateAsset<RenderTexture>(width, height);
+    EXPECT_TRUE(texture.Create());
+    player.targetTexture = &texture;
+    return texture;
+  }
+  // One frame of `step` seconds; the decoder is a real thread, so it gets a moment each frame.
+  void Frame(double step = 1.0 / 60) {
+    clock.Advance(step);
+    engine.Step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  // Frames (each of `step` seconds) until `done`, within a real-time deadline.
+  bool RunUntil(const std::function<bool()>& done, double step = 1.0 / 60, double deadlineSeconds = 30) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(deadlineSeconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      Frame(step);
+    }
+    return true;
+  }
+  static bool DecodersFinish() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (RunningVideoDecoderThreads() > 0)
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      else std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    return true;
+  }
+
+  ManualClock clock;
+  Engine engine;
+  SilentAudioOutput audio;
+};
+
+struct PrepareCase {
+  const char* file;
+  int width;
+  int height;
+  double length;
+  int audioTracks;
+};
+
+class VideoPrepareTest : public VideoPlayerTest, public testing::WithParamInterface<PrepareCase> {};
+
+TEST_P(VideoPrepareTest, ReportsTheTrueSizeAndLengthWithoutPlaying) {
+  const PrepareCase& c = GetParam();
+  VideoPlayer& player = Player(Media(c.file));
+  int prepared = 0;
+  player.prepareCompleted.Subscribe([&](VideoPlayer& p) {
+    ++prepared;
+    EXPECT_EQ(&p, &player);
+  });
+  std::string error;
+  player.errorReceived.Subscribe([&](VideoPlayer&, const std::string& message) { error = message; });
+  player.Prepare();
+  ASSERT_TRUE(RunUntil([&] { return prepared > 0 || !error.empty(); })) << "no notification";
+  ASSERT_EQ(error, "");
+  EXPECT_TRUE(player.isPrepared());
+  EXPECT_EQ(player.width(), c.width);
+  EXPECT_EQ(player.height(), c.height);
+  EXPECT_NEAR(player.length(), c.length, 0.05);
+  EXPECT_EQ(player.audioTrackCount(), c.audioTracks);
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_EQ(prepared, 1);
+  EXPECT_FALSE(player.isPlaying());
+  EXPECT_EQ(player.frame(), -1);
+  EXPECT_EQ(player.time(), 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleMedia, VideoPrepareTest,
+                         testing::Values(PrepareCase{"360_test_pattern.mp4", 4096, 2048, 3.0, 1},
+                                         PrepareCase{"flat_16x9.mp4", 640, 360, 3.0, 1},
+                                         PrepareCase{"360_sbs_pattern.mp4", 1024, 256, 2.0, 0},
+                                         PrepareCase{"360_tb_pattern.mp4", 512, 512, 2.0, 0},
+                                         PrepareCase{"chroma_blue.mp4", 640, 360, 3.0, 1},
+                                         PrepareCase{"audio_only.m4a", 0, 0, 2.0, 1}));
+
+struct Probe {
+  int x, y;
+  std::uint8_t r, g, b;
+};
+
+struct FirstFrameCase {
+  const char* file;
+  int textureWidth;
+  int textureHeight;
+};
+
+class VideoFirstFrameTest : public VideoPlayerTest, public testing::WithParamInterface<FirstFrameCase> {};
+
+TEST_P(VideoFirstFrameTest, TheFirstFrameIsReportedOnceAndTheTextureHoldsThePicture) {
+  const FirstFrameCase& c = GetParam();
+  VideoPlayer& player = Player(Media(c.file));
+  player.isLooping = true;
+  player.sendFrameReadyEvents = true;
+  std::vector<std::int64_t> reported;
+  RenderTexture* texture = nullptr;
+  std::vector<std::uint8_t> picture;
+  player.prepareCompleted.Subscribe([&](VideoPlayer& p) {
+    texture = &Texture(p, c.textureWidth, c.textureHeight);
+    p.Play();
+  });
+  player.frameReady.Subscribe([&](VideoPlayer& p, std::int64_t index) {
+    reported.push_back(index);
+    p.sendFrameReadyEvents = false;  // as the training does: only the first one matters
+    picture.assign(texture->pixels().begin(), texture->pixels().end());
+  });
+  player.Prepare();
+  ASSERT_TRUE(RunUntil([&] { return !reported.empty(); }));
+  ASSERT_TRUE(RunUntil([&] { return player.frame() >= 20; }));
+  EXPECT_EQ(reported, std::vector<std::int64_t>{0});
+  EXPECT_TRUE(player.isPlaying());
+
+  // The quadrants of the test pattern: red, green / blue, white.
+  const int w = c.textureWidth, h = c.textureHeight;
+  for (const Probe& p : {Probe{w / 4, h / 4, 255, 0, 0}, Probe{3 * w / 4, h / 4, 0, 255, 0},
+                         Probe{w / 4, 3 * h / 4, 0, 0, 255}, Probe{3 * w / 4, 3 * h / 4, 255, 255, 255}}) {
+    const size_t at = (static_cast<size_t>(p.y) * static_cast<size_t>(w) + static_cast<size_t>(p.x)) * 4;
+    ASSERT_LT(at + 3, picture.size());
+    EXPECT_NEAR(picture[at], p.r, 12) << p.x << "," << p.y;
+    EXPECT_NEAR(picture[at + 1], p.g, 12) << p.x << "," << p.y;
+    EXPECT_NEAR(picture[at + 2], p.b, 12) << p.x << "," << p.y;
+    EXPECT_EQ(picture[at + 3], 255);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleMedia, VideoFirstFrameTest,
+                         testing::Values(FirstFrameCase{"flat_16x9.mp4", 640, 360},
+                                         FirstFrameCase{"flat_16x9.mp4", 200, 90},  // scaled and squeezed
+                                         FirstFrameCase{"360_test_pattern.mp4", 512, 256}));
+
+TEST_F(VideoPlayerTest, LoopingPlaysPastTheEndAndStartsOver) {
+  VideoPlayer& player = Player(Media("flat_16x9.mp4"));
+  player.isLooping = true;
+  player.skipOnDrop = false;  // every picture is shown, so the indices can be followed
+  Texture(player, 64, 36);
+  int loops = 0;
+  player.loopPointReached.Subscribe([&](VideoPlayer&) { ++loops; });
+  std::int64_t highest = -1;
+  bool wrapped = false;
+  player.Play();
+  ASSERT_TRUE(RunUntil([&] {
+    highest = std::max(highest, player.frame());
+    wrapped = wrapped || (highest >= 80 && player.frame() < 10);
+    return wrapped && player.frame() >= 10;
+  }, 1.0 / 30));
+  EXPECT_EQ(loops, 1);
+  EXPECT_TRUE(player.isPlaying());
+  EXPECT_LT(player.time(), player.length());
+}
+
+TEST_F(VideoPlayerTest, WithoutLoopingPlaybackEndsAtTheLastFrame) {
+  VideoPlayer& player = Player(Media("360_sbs_pattern.mp4"));
+  player.skipOnDrop = false;
+  Texture(player, 64, 16);
+  int ends = 0;
+  player.loopPointReached.Subscribe([&](VideoPlayer&) { ++ends; });
+  player.Play();
+  ASSERT_TRUE(RunUntil([&] { return ends > 0; }, 1.0 / 30));
+  EXPECT_FALSE(player.isPlaying());
+  EXPECT_EQ(player.frame(), 59);
+  for (int i = 0; i < 10; ++i) Frame();
+  EXPECT_EQ(ends, 1);
+}
+
+TEST_F(VideoPlayerTest, SkipOnDropShowsTheNewestPictureWhenTheClockRunsAhead) {
+  VideoPlayer& player = Player(Media("flat_16x9.mp4"));
+  Texture(player, 64, 36);
+  player.Play();
+  ASSERT_TRUE(RunUntil([&] { return player.frame() == 0; }));
+  // Let the decoder fill its queue, then jump the clock a third of a second ahead.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  Frame(0.34);
+  EXPECT_GT(player.skippedFrames(), 0);
+  EXPECT_GT(player.frame(), 1);
+}
+
+TEST_F(VideoPlayerTest, TheAudioOnlyFileHasNoPicturesButPlaysItsSound) {
+  VideoPlayer& player = Player(Media("audio_only.m4a"));
+  player.audioOutputMode = VideoAudioOutputMode::Direct;
+  bool prepared = false;
+  player.prepareCompleted.Subscribe([&](VideoPlayer& p) {
+    prepared = true;
+    EXPECT_EQ(p.width(), 0);
+    EXPECT_EQ(p.height(), 0);
+  });
+  player.Play();
+  ASSERT_TRUE(RunUntil([&] { return prepared && player.time() > 0.5; }));
+  EXPECT_TRUE(player.isPlaying());
+  EXPECT_EQ(player.frame(), -1);
+  ASSERT_EQ(audio.streams().size(), 1u);
+  EXPECT_GT(audio.streams()[0].framesPlayed, 0u);
+}
+
+struct ErrorCase {
+  const char* name;
+  std::string url;
+  const char* message;
+};
+
+class VideoErrorTest : public VideoPlayerTest, public testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(VideoErrorTest, RaisesAnErrorWithAReadableMessage) {
+  std::ofstream(std::string(VANTREL_BINARY_DIR) + "/empty_movie.mp4").close();
+  VideoPlayer& player = Player(GetParam().url);
+  std::vector<std::string> errors;
+  bool prepared = false;
+  player.errorReceived.Subscribe([&](VideoPlayer&, const std::string& message) { errors.push_back(message); });
+  player.prepareCompleted.Subscribe([&](VideoPlayer&) { prepared = true; });
+  player.Play();
+  ASSERT_TRUE(RunUntil([&] { return !errors.empty(); }));
+  for (int i = 0; i < 5; ++i) Frame();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find(GetParam().message), std::string::npos) << errors[0];
+  EXPECT_FALSE(prepared);
+  EXPECT_FALSE(player.isPlaying());
+  EXPECT_FALSE(player.isPrepared());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VideoErrorTest,
+    testing::Values(ErrorCase{"missing", Media("no_such_movie.mp4"), "No such file or directory"},
+                    ErrorCase{"truncated", Media("truncated.mp4"), "Invalid data found when processing input"},
+                    ErrorCase{"empty", std::string(VANTREL_BINARY_DIR) + "/empty_movie.mp4", "Cannot open"},
+                    ErrorCase{"no_url", "", "No URL to play"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RouteCase {
+  const char* name;
+  VideoAudioOutputMode mode;
+  float volume;  // direct volume, or the audio source's volume
+  bool mute;
+  float expectedGain;
+};
+
+class VideoAudioRouteTest : public VideoPlayerTest, public testing::WithParamInterface<RouteCase> {};
+
+TEST_P(VideoAudioRouteTest, TheSoundTrackGoesWhereItIsRouted) {
+  const RouteCase& c = GetParam();
+  VideoPlayer& player = Player(Media("flat_16x9.mp4"));
+  Texture(player, 64, 36);
+  player.audioOutputMode = c.mode;
+  player.SetDirectAudioVolume(0, c.volume);
+  player.SetDirectAudioMute(0, c.mute);
+  auto& source = player.node().AddComponent<AudioSource>();
+  source.volume = c.volume;
+  source.mute = c.mute;
+  player.SetTargetAudioSource(0, &source);
+  player.Play();
+  ASSERT_TRUE(RunUntil([&] { return player.time() > 1.0; }));
+  if (c.mode == VideoAudioOutputMode::None) {
+    EXPECT_TRUE(audio.streams().empty());
+    return;
+  }
+  ASSERT_EQ(audio.streams().size(), 1u);
+  const auto stream = audio.streams()[0];
+  EXPECT_GT(stream.framesPlayed, 24000u);
+  // The sample's tone peaks at half of full scale.
+  EXPECT_NEAR(stream.peak, 0.5f * c.expectedGain, 0.05f * c.expectedGain + 1e-6f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Routes, VideoAudioRouteTest,
+    testing::Values(RouteCase{"direct", VideoAudioOutputMode::Direct, 1.0f, false, 1.0f},
+                    RouteCase{"direct_half", VideoAudioOutputMode::Direct, 0.5f, false, 0.5f},
+                    RouteCase{"direct_muted", VideoAudioOutputMode::Direct, 1.0f, true, 0.0f},
+                    RouteCase{"source_quarter", VideoAudioOutputMode::AudioSource, 0.25f, false, 0.25f},
+                    RouteCase{"source_muted", VideoAudioOutputMode::AudioSource, 1.0f, true, 0.0f},
+                    RouteCase{"none", VideoAudioOutputMode::None, 1.0f, false, 0.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VideoPlayerTest, StoppingMidPlayIsCleanAndSilencesTheNotifications) {
+  VideoPlayer& player = Player(Media("360_test_pattern.mp4"));
+  Texture(player, 1024, 512);
+  player.isLooping = true;
+  player.sendFrameReadyEvents = true;
+  int frames = 0;
+  player.frameReady.Subscribe([&](VideoPlayer&, std::int64_t) { ++frames; });
+  player.Play();
+  ASSERT_TRUE(RunUntil([&] { return frames >= 3; }));
+  player.Stop();
+  EXPECT_FALSE(player.isPlaying());
+  EXPECT_FALSE(player.isPrepared());
+  EXPECT_EQ(player.frame(), -1);
+  EXPECT_EQ(player.time(), 0.0);
+  const int seen = frames;
+  for (int i = 0; i < 20; ++i) Frame();
+  EXPECT_EQ(frames, seen);
+  EXPECT_TRUE(DecodersFinish());
+
+  // It plays again from the start after a stop.
+  player.Play();
+  ASSERT_TRUE(RunUntil([&] { return frames > seen; }));
+  EXPECT_LT(player.frame(), 30);
+}
+
+TEST_F(VideoPlayerTest, DestroyingAPreparingPlayerLeavesNothingBehind) {
+  int notified = 0;
+  for (const char* file : {"360_test_pattern.mp4", "flat_16x9.mp4", "audio_only.m4a", "no_such_movie.mp4"}) {
+    VideoPlayer& player = Player(Media(file));
+    player.prepareCompleted.Subscribe([&](VideoPlayer&) { ++notified; });
+    player.errorReceived.Subscribe([&](VideoPlayer&, const std::string&) { ++notified; });
+    player.Play();
+    engine.DestroyImmediate(player.node());
+  }
+  for (int i = 0; i < 30; ++i) Frame();
+  EXPECT_EQ(notified, 0);
+  EXPECT_TRUE(DecodersFinish());
+}
+
+}  // namespace
+}  // namespace vorn
