@@ -35,7 +35,10 @@ std::string FileStem(std::string_view path) {
     int32_t n = 0;
     UBool failed = false;
     U8_APPEND(encoded, n, U8_MAX_LENGTH, u_tolower(c), failed);
-    lower.append(reinterpret_cast<const char*>(encoded), static_cast<size_t>(n));
+    if (failed)
+      lower.append(path.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
+    else
+      lower.append(reinterpret_cast<const char*>(encoded), static_cast<size_t>(n));
   }
   return lower;
 }

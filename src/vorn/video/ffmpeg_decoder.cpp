@@ -438,6 +438,10 @@ bool FfmpegDecoder::Rewind() {
 }  // namespace
 
 std::shared_ptr<VideoDecoder> CreateVideoDecoder(const VideoDecoderOptions& options) {
+  // FFmpeg would print its own diagnostics from the decode threads; failures reach the
+  // player as error notifications instead.
+  static std::once_flag quiet;
+  std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
   return std::make_shared<FfmpegDecoder>(options);
 }
 

@@ -12,6 +12,14 @@
 #include "vorn/audio/silent_audio_output.hpp"
 #include "vorn/core/engine.hpp"
 
+#if defined(__SANITIZE_THREAD__)
+// FFmpeg's worker threads hand frames to each other through atomics ThreadSanitizer cannot
+// see in the uninstrumented libraries; the player's own hand-offs stay checked.
+extern "C" const char* __tsan_default_suppressions() {
+  return "race:libavcodec.so\nrace:libavutil.so\nrace:libswscale.so\nrace:libswresample.so\n";
+}
+#endif
+
 namespace vorn {
 namespace {
 
