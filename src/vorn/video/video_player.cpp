@@ -205,8 +205,26 @@ void VideoPlayer::Update() {
   SyncAudio();
 }
 
+double VideoPlayer::OnThisLoop(const VideoFrame& frame) const {
+  return frame.time + (frame.loop - loop_) * info_.length;
+}
+
 void VideoPlayer::Advance(double seconds) {
-  time_ += seconds;
+  double next = time_ + seconds;
+  if (!skipOnDrop && info_.width > 0) {
+    // Every picture is shown: the clock waits for a late decoder and never runs more than
+    // one picture ahead of the ones still to show.
+    VideoFrameQueue& queue = decoder_->frames();
+    const double frameTime = info_.frameRate > 0 ? 1.0 / info_.frameRate : 0.0;
+    if (const VideoFrame* second = queue.Peek(1))
+      next = std::min(next, OnThisLoop(*second));
+    else if (const VideoFrame* front = queue.Front())
+      next = std::min(next, OnThisLoop(*front) + frameTime);
+    else if (!decoder_->ended())
+      return;
+    next = std::max(next, time_);
+  }
+  time_ = next;
   if (info_.length <= 0 || time_ < info_.length) return;
   if (isLooping) {
     time_ -= info_.length;
@@ -241,10 +259,6 @@ void VideoPlayer::Present() {
       queue.Pop();
       ++skipped_;
     }
-  } else if (due(queue.Peek(1))) {
-    // Behind: show every picture and let the clock fall back to this one.
-    time_ = queue.Front()->time;
-    loop_ = queue.Front()->loop;
   }
   Show(*queue.Front());
   queue.Pop();

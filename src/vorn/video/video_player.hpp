@@ -9,8 +9,8 @@
 // with a readable message. With `sendFrameReadyEvents`, `frameReady` is raised for every
 // picture shown, with its frame index. The playback clock follows the engine's unscaled time;
 // `waitForFirstFrame` holds it until the first picture is there, `skipOnDrop` lets it run on
-// and skips pictures the decoder delivered late (otherwise every picture is shown and the
-// movie runs slower). Stop and destruction hand the decode thread its stop and return at once.
+// and skips pictures the decoder delivered late (otherwise the clock waits for the decoder,
+// every picture is shown and the movie runs slower). Stop and destruction hand the decode thread its stop and return at once.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -106,6 +106,7 @@ class VideoPlayer final : public Component {
   void BeginDecoding();
   void StartClock();
   void Advance(double seconds);
+  double OnThisLoop(const VideoFrame& frame) const;  // the picture's time on the current loop's clock
   void Present();
   void Show(const VideoFrame& frame);
   void SyncAudio();

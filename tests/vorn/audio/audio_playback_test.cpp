@@ -25,7 +25,7 @@ PcmAudio Constant(double seconds, float level = 1.0f, int rate = kRate) {
 
 class AudioPlaybackTest : public testing::Test {
  protected:
-  AudioPlaybackTest() : engine(&clock), output(clock, kRate, 2) {
+  AudioPlaybackTest() : output(clock, kRate, 2), engine(&clock) {
     engine.services().Provide<AudioOutput>(&output);
     engine.console().AddSink(&log);
     engine.NewScene("audio");
@@ -46,8 +46,8 @@ class AudioPlaybackTest : public testing::Test {
   }
 
   ManualClock clock;
+  SilentAudioOutput output;  // outlives the engine, whose sources stop on it as they go
   Engine engine;
-  SilentAudioOutput output;
   CapturingSink log;
 };
 

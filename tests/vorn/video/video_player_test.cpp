@@ -27,11 +27,10 @@ std::string Media(const char* name) { return std::string(VANTREL_BINARY_DIR) + "
 
 class VideoPlayerTest : public testing::Test {
  protected:
-  VideoPlayerTest() : engine(&clock), audio(clock) {
+  VideoPlayerTest() : audio(clock), engine(&clock) {
     engine.services().Provide<AudioOutput>(&audio);
     engine.NewScene("video");
   }
-  ~VideoPlayerTest() override { engine.NewScene("empty"); }
 
   void SetUp() override {
     if (!std::filesystem::exists(Media("flat_16x9.mp4"))) GTEST_SKIP() << "sample media missing: run scripts/make-assets";
@@ -73,8 +72,8 @@ class VideoPlayerTest : public testing::Test {
   }
 
   ManualClock clock;
+  SilentAudioOutput audio;  // outlives the engine
   Engine engine;
-  SilentAudioOutput audio;
 };
 
 struct PrepareCase {
