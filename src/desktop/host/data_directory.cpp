@@ -1,0 +1,72 @@
+#include "desktop/host/data_directory.hpp"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <system_error>
+#include <vector>
+
+namespace desktop {
+namespace {
+
+void MakePrivateDirectory(const std::filesystem::path& path) {
+  std::filesystem::create_directories(path);
+  ::chmod(path.c_str(), 0700);
+}
+
+class DataDirectoryStorage final : public android::DeviceStorage {
+ public:
+  DataDirectoryStorage(const DataDirectory& directory, const std::string& packageName)
+      : privatePath_("/data/user/0/" + packageName + "/files") {
+    // Longest prefixes first is not needed: no prefix here is a prefix of another.
+    areas_ = {{"/sdcard", directory.sharedStorage()},
+              {"/storage/emulated/0", directory.sharedStorage()},
+              {"/storage/self/primary", directory.sharedStorage()},
+              {privatePath_, directory.privateFiles()},
+              {"/data/data/" + packageName + "/files", directory.privateFiles()}};
+  }
+
+  std::filesystem::path Resolve(std::string_view devicePath) const override {
+    const std::filesystem::path path(devicePath);
+    if (!path.is_absolute()) Refuse(devicePath, "is not an absolute path");
+    for (const auto& part : path)
+      if (part == "..") Refuse(devicePath, "climbs with \"..\"");
+    for (const auto& [prefix, target] : areas_) {
+      const std::string_view rest = devicePath.substr(std::min(prefix.size(), devicePath.size()));
+      if (!devicePath.starts_with(prefix) || (!rest.empty() && rest.front() != '/')) continue;
+      std::filesystem::path mapped = target;
+      for (const auto& part : std::filesystem::path(rest).relative_path()) mapped /= part;
+      return mapped;
+    }
+    Refuse(devicePath, "is outside the device storage (shared storage and the private data directory)");
+  }
+
+  std::string persistentDataPath() const override { return privatePath_; }
+
+ private:
+  [[noreturn]] static void Refuse(std::string_view devicePath, const char* why) {
+    throw android::DevicePathError("device path \"" + std::string(devicePath) + "\" " + why);
+  }
+
+  std::string privatePath_;
+  std::vector<std::pair<std::string, std::filesystem::path>> areas_;
+};
+
+}  // namespace
+
+DataDirectory::DataDirectory(std::filesystem::path root) : root_(std::move(root)) {
+  for (const auto& path : {root_, sharedPrefs(), telemetry(), sharedStorage(), privateFiles()}) MakePrivateDirectory(path);
+}
+
+std::filesystem::path DataDirectory::DefaultRoot() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "vantrel";
+  const char* home = std::getenv("HOME");
+  return std::filesystem::path(home && *home ? home : ".") / ".local" / "share" / "vantrel";
+}
+
+std::unique_ptr<android::DeviceStorage> CreateDataDirectoryStorage(const DataDirectory& directory,
+                                                                   const std::string& packageName) {
+  return std::make_unique<DataDirectoryStorage>(directory, packageName);
+}
+
+}  // namespace desktop

@@ -1,0 +1,313 @@
+#include "desktop/host/desktop_host.hpp"
+
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <map>
+
+#include "android/host_message.hpp"
+#include "android/java_exception.hpp"
+#include "desktop/host/events_file.hpp"
+#include "desktop/host/host_script.hpp"
+#include "desktop/host/preference_store.hpp"
+#include "desktop/telemetry_file.hpp"
+#include "vorn/core/engine.hpp"
+#include "vorn/scene_file/json_text.hpp"
+
+namespace desktop {
+
+using android::AndroidJavaException;
+
+class DesktopHost::Core final : public android::JavaBridge, public android::HostActivity, public vorn::FrameStartWork {
+ public:
+  Core(vorn::Engine& engine, const DataDirectory& directory, const android::DeviceClock& clock,
+       DesktopHostOptions options, std::vector<HostAction> actions)
+      : engine_(engine),
+        directory_(directory),
+        clock_(clock),
+        options_(std::move(options)),
+        actions_(std::move(actions)),
+        events_(directory.eventsFile(), clock),
+        sessionVideoUrl_(options_.sessionVideoUrl) {
+    if (options_.reviewRequestAfterSeconds) {
+      HostAction request;
+      request.at = *options_.reviewRequestAfterSeconds;
+      request.kind = HostAction::Kind::RequestReview;
+      actions_.push_back(request);
+    }
+    std::stable_sort(actions_.begin(), actions_.end(), [](auto& a, auto& b) { return a.at < b.at; });
+    done_.assign(actions_.size(), false);
+  }
+
+  void Start(std::weak_ptr<Core> self) {
+    self_ = std::move(self);
+    Record("hostStarted", {{"package", options_.packageName}, {"dataDirectory", directory_.root().string()}});
+  }
+
+  // --- The Java bridge.
+  std::shared_ptr<HostActivity> currentActivity() override {
+    return std::shared_ptr<HostActivity>(self_.lock(), static_cast<HostActivity*>(this));
+  }
+  std::int64_t currentTimeMillis() override { return clock_.CurrentTimeMillis(); }
+  std::int64_t elapsedRealtime() override { return clock_.ElapsedRealtime(); }
+  int myPid() override { return static_cast<int>(::getpid()); }
+  void killProcess(int pid) override {
+    // Never a real kill: only this run's "process" can end, and it ends by quitting the engine.
+    if (pid != myPid()) throw AndroidJavaException(fmt::format("java.lang.SecurityException: pid {} is not this process", pid));
+    Record("killProcess", {{"pid", pid}});
+    engine_.Quit(0);
+  }
+
+  // --- Host methods.
+  std::string getUiLanguage() override {
+    Require("getUiLanguage");
+    return options_.uiLanguage;
+  }
+  void registerTrainingReviewTarget(const std::string& objectName) override {
+    Require("registerTrainingReviewTarget");
+    reviewTarget_ = objectName;
+    Record("registerTrainingReviewTarget", {{"target", objectName}});
+  }
+  bool isTrainingReviewRequested() override {
+    Require("isTrainingReviewRequested");
+    return reviewRequested_;
+  }
+  std::string beginTrainingReview() override {
+    Require("beginTrainingReview");
+    const auto report = vorn::ReadTextFile(options_.reviewReport);
+    if (!report)
+      throw AndroidJavaException("java.io.FileNotFoundException: training report " + options_.reviewReport.string());
+    reviewRequested_ = false;
+    Record("beginTrainingReview", {{"report", options_.reviewReport.string()}});
+    return *report;
+  }
+  void completeVrExit() override {
+    Require("completeVrExit");
+    Record("completeVrExit");
+    // The host closes the VR view once the person has acknowledged the summary.
+    engine_.Post([this] { engine_.Quit(0); });
+  }
+  void openSystemHome() override { Notification("openSystemHome"); }
+  void movieFirstFrame() override { Notification("movieFirstFrame"); }
+  void movieStartupFailed() override { Notification("movieStartupFailed"); }
+  std::optional<std::string> getSessionVideoUrl() override {
+    Require("getSessionVideoUrl");
+    return sessionVideoUrl_;
+  }
+
+  std::int64_t openPicoTelemetry() override {
+    Require("openPicoTelemetry");
+    if (!options_.telemetry) {
+      Record("openPicoTelemetry", {{"handle", 0}});
+      return 0;
+    }
+    const std::int64_t handle = ++lastHandle_;
+    const std::filesystem::path file = directory_.telemetry() / fmt::format("stream-{}.vtlm", handle);
+    try {
+      streams_.emplace(handle, Stream{std::make_unique<TelemetryFileWriter>(file), true});
+    } catch (const TelemetryFileError& e) {
+      throw AndroidJavaException(std::string("java.io.IOException: ") + e.what());
+    }
+    Record("openPicoTelemetry", {{"handle", handle}, {"file", Relative(file)}});
+    return handle;
+  }
+  bool isPicoTelemetryRunning(std::int64_t handle) override {
+    Require("isPicoTelemetryRunning");
+    auto it = streams_.find(handle);
+    return it != streams_.end() && it->second.running;
+  }
+  void submitPicoTelemetry(std::int64_t handle, std::span<const std::uint8_t> records, std::int64_t firstRecordUs,
+                           std::int32_t recordCount, const std::string& contextJson) override {
+    Require("submitPicoTelemetry");
+    auto it = streams_.find(handle);
+    if (it == streams_.end())
+      throw AndroidJavaException(fmt::format("java.lang.IllegalArgumentException: no telemetry stream {}", handle));
+    // A stopped stream still takes what is handed over (the recorder's last packet comes after).
+    try {
+      it->second.writer->Append(records, firstRecordUs, recordCount, contextJson);
+    } catch (const TelemetryFileError& e) {
+      throw AndroidJavaException(std::string("java.io.IOException: ") + e.what());
+    }
+  }
+
+  // --- Standard activity calls.
+  android::Intent getIntent() override { return options_.launchIntent; }
+  std::string getPackageName() override { return options_.packageName; }
+  void sendBroadcast(const android::Intent& intent) override {
+    boost::json::object extras;
+    for (const auto& [name, value] : intent.extras())
+      std::visit([&](const auto& v) { extras[name] = v; }, value);
+    Record("sendBroadcast", {{"action", intent.getAction()}, {"package", intent.getPackage()}, {"extras", extras}});
+  }
+  std::unique_ptr<android::SharedPreferences> getSharedPreferences(const std::string& name, int mode) override {
+    if (mode != 0) throw AndroidJavaException(fmt::format("java.lang.SecurityException: mode {} is not supported", mode));
+    return MakeSharedPreferences(Store(name));
+  }
+
+  // --- Host script, at the start of every frame.
+  void RunFrameStartWork() override {
+    for (std::size_t i = 0; i < actions_.size(); ++i) {
+      if (done_[i]) continue;
+      if (actions_[i].at > xr::simulated::ScriptTime(actions_[i].unit, engine_.time())) continue;
+      done_[i] = true;
+      Perform(actions_[i]);
+    }
+  }
+
+  std::shared_ptr<PreferenceStore> Store(const std::string& name) {
+    // As Android: a name with a path separator is refused, so no file lands outside shared_prefs.
+    if (name.empty() || name.find('/') != std::string::npos)
+      throw AndroidJavaException("java.lang.IllegalArgumentException: File " + name + " contains a path separator");
+    auto& store = stores_[name];
+    if (!store) {
+      const std::filesystem::path file = directory_.sharedPrefs() / (name + ".xml");
+      store = std::make_shared<PreferenceStore>(file, [this, file](const std::string& problem) {
+        engine_.console().LogWarning("[Host] Cannot read " + Relative(file) + ": " + problem);
+        Record("preferencesProblem", {{"file", Relative(file)}, {"problem", problem}});
+      });
+    }
+    store->Refresh();
+    return store;
+  }
+
+  std::vector<std::filesystem::path> telemetryFiles() const {
+    std::vector<std::filesystem::path> files;
+    for (const auto& [handle, stream] : streams_) files.push_back(stream.writer->path());
+    return files;
+  }
+  int eventsWritten() const { return events_.linesWritten(); }
+  const DataDirectory& directory() const { return directory_; }
+  int receiverFailures() const { return receiverFailures_; }
+
+ private:
+  struct Stream {
+    std::unique_ptr<TelemetryFileWriter> writer;
+    bool running;
+  };
+
+  void Require(const char* method) const {
+    if (options_.missingMethods.contains(method))
+      throw AndroidJavaException(fmt::format("java.lang.NoSuchMethodError: no non-static method \"{}\"", method));
+  }
+
+  void Notification(const char* method) {
+    Require(method);
+    Record(method);
+  }
+
+  void Record(std::string_view event, const boost::json::object& fields = {}) {
+    try {
+      events_.Append(event, fields);
+    } catch (const std::system_error& e) {
+      throw AndroidJavaException(std::string("java.io.IOException: ") + e.what());
+    }
+  }
+
+  std::string Relative(const std::filesystem::path& file) const {
+    return file.lexically_relative(directory_.root()).string();
+  }
+
+  void Perform(const HostAction& action) {
+    using Kind = HostAction::Kind;
+    switch (action.kind) {
+      case Kind::RequestReview:
+        reviewRequested_ = true;
+        Record("reviewRequested");
+        break;
+      case Kind::ShowTrainingSummary: SendSummaryMessage(); break;
+      case Kind::SessionVideoUrl:
+        sessionVideoUrl_ = action.url;
+        Record("sessionVideoUrl", {{"url", action.url ? boost::json::value(*action.url) : nullptr}});
+        break;
+      case Kind::StopTelemetry:
+        for (auto& [handle, stream] : streams_)
+          if (action.handle == 0 || action.handle == handle) stream.running = false;
+        Record("stopTelemetry", {{"handle", action.handle}});
+        break;
+      case Kind::SetPreference: {
+        PreferenceStore::Edit edit;
+        edit.changes.emplace(action.key, action.value);
+        const bool written = Store(action.file)->Commit(edit);
+        Record("setPreference", {{"file", action.file}, {"key", action.key}, {"written", written}});
+        break;
+      }
+      case Kind::Pause:
+        Record("pause");
+        engine_.SetPaused(true);
+        break;
+      case Kind::Resume:
+        Record("resume");
+        engine_.SetPaused(false);
+        break;
+    }
+  }
+
+  void SendSummaryMessage() {
+    if (!reviewTarget_) {
+      Record("showTrainingSummary", {{"delivered", false}, {"why", "no review target registered"}});
+      return;
+    }
+    const char* result = "delivered";
+    try {
+      switch (android::SendHostMessage(engine_.scene(), *reviewTarget_, "ShowTrainingSummary", "")) {
+        case android::HostMessageResult::Delivered: break;
+        case android::HostMessageResult::NoSuchObject: result = "no active object of that name"; break;
+        case android::HostMessageResult::NoReceiver: result = "no component answers ShowTrainingSummary"; break;
+      }
+    } catch (const std::exception& e) {
+      ++receiverFailures_;
+      result = "the receiver failed";
+      engine_.console().LogError(fmt::format("[Host] ShowTrainingSummary on {} failed: {}", *reviewTarget_, e.what()));
+    }
+    Record("showTrainingSummary", {{"target", *reviewTarget_}, {"result", result}});
+  }
+
+  vorn::Engine& engine_;
+  DataDirectory directory_;
+  const android::DeviceClock& clock_;
+  DesktopHostOptions options_;
+  std::vector<HostAction> actions_;
+  std::vector<bool> done_;
+  EventsFile events_;
+  std::weak_ptr<Core> self_;
+  std::optional<std::string> reviewTarget_;
+  bool reviewRequested_ = false;
+  std::optional<std::string> sessionVideoUrl_;
+  std::map<std::string, std::shared_ptr<PreferenceStore>> stores_;
+  std::map<std::int64_t, Stream> streams_;
+  std::int64_t lastHandle_ = 0;
+  int receiverFailures_ = 0;
+};
+
+DesktopHost::DesktopHost(vorn::Engine& engine, const DataDirectory& directory, const android::DeviceClock& clock,
+                         DesktopHostOptions options, const xr::simulated::InputScript* script)
+    : engine_(engine),
+      core_(std::make_shared<Core>(engine, directory, clock, std::move(options),
+                                   script ? ReadHostActions(*script) : std::vector<HostAction>{})),
+      storage_(CreateDataDirectoryStorage(directory, core_->getPackageName())) {
+  core_->Start(core_);
+  engine_.AddFrameStartWork(*core_);
+}
+
+DesktopHost::~DesktopHost() {
+  engine_.RemoveFrameStartWork(*core_);
+  auto& services = engine_.services();
+  if (services.Get<android::JavaBridge>() == core_.get()) services.Provide<android::JavaBridge>(nullptr);
+  if (services.Get<android::DeviceStorage>() == storage_.get()) services.Provide<android::DeviceStorage>(nullptr);
+}
+
+void DesktopHost::ProvideServices() {
+  engine_.services().Provide<android::JavaBridge>(core_.get());
+  engine_.services().Provide<android::DeviceStorage>(storage_.get());
+}
+
+android::JavaBridge& DesktopHost::bridge() { return *core_; }
+android::DeviceStorage& DesktopHost::storage() { return *storage_; }
+std::vector<std::filesystem::path> DesktopHost::telemetryFiles() const { return core_->telemetryFiles(); }
+int DesktopHost::eventsWritten() const { return core_->eventsWritten(); }
+long DesktopHost::openReferences() const { return core_.use_count() - 1; }
+int DesktopHost::receiverFailures() const { return core_->receiverFailures(); }
+const DataDirectory& DesktopHost::directory() const { return core_->directory(); }
+
+}  // namespace desktop

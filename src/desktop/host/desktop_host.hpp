@@ -1,0 +1,89 @@
+#pragma once
+// The desktop host: stands in for the Android host application and the Java bridge to it.
+// It implements every host method and standard activity call on files of a data directory
+// (data_directory.hpp): shared preferences in Android's format, the events file, one
+// telemetry stream file per stream, the training report from a file; launch-intent extras,
+// the interface language, review requests and the session video address come from its
+// options and from the "host" entries of an input script. Methods listed as missing throw
+// AndroidJavaException as the bridge does for a method the host lacks.
+//
+// What the host does on its own: after completeVrExit it ends the run (the host closes the VR
+// view); a kill of the own process ends the run too. Broadcasts are only recorded.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "android/device_clock.hpp"
+#include "android/device_storage.hpp"
+#include "android/intent.hpp"
+#include "android/java_bridge.hpp"
+#include "desktop/host/data_directory.hpp"
+#include "xr/simulated/input_script.hpp"
+
+namespace vorn {
+class Engine;
+}
+
+namespace desktop {
+
+struct DesktopHostOptions {
+  std::string packageName = "com.vantrel.kelo2";
+  std::string uiLanguage = "en";
+  android::Intent launchIntent;
+  // The report beginTrainingReview answers with.
+  std::filesystem::path reviewReport;
+  std::optional<std::string> sessionVideoUrl;
+  // isTrainingReviewRequested answers true from this many seconds after the start.
+  std::optional<double> reviewRequestAfterSeconds;
+  // Host methods the bridge reports as missing.
+  std::set<std::string> missingMethods;
+  // openPicoTelemetry answers 0 (no stream) when false.
+  bool telemetry = true;
+};
+
+// A "host" entry of an input script that is not understood; names the script and entry.
+class HostScriptError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class DesktopHost {
+ public:
+  // `script` may be null; its "host" entries are checked here (HostScriptError) and played
+  // back at the start of the frames they name. The clock must outlive the host.
+  DesktopHost(vorn::Engine& engine, const DataDirectory& directory, const android::DeviceClock& clock,
+              DesktopHostOptions options, const xr::simulated::InputScript* script = nullptr);
+  // Withdraws its services from the engine. References handed out stay valid.
+  ~DesktopHost();
+  DesktopHost(const DesktopHost&) = delete;
+  DesktopHost& operator=(const DesktopHost&) = delete;
+
+  // Registers the Java bridge and the device storage in engine.services(); the program
+  // registers the device clock it gave the host.
+  void ProvideServices();
+
+  android::JavaBridge& bridge();
+  android::DeviceStorage& storage();
+  const DataDirectory& directory() const;
+
+  // What the run produced, for its closing summary.
+  std::vector<std::filesystem::path> telemetryFiles() const;
+  int eventsWritten() const;
+  // Activity references handed out and not yet released.
+  long openReferences() const;
+  // Host messages whose receiving component threw.
+  int receiverFailures() const;
+
+  class Core;
+
+ private:
+  vorn::Engine& engine_;
+  std::shared_ptr<Core> core_;  // shared with the references it hands out
+  std::unique_ptr<android::DeviceStorage> storage_;
+};
+
+}  // namespace desktop

@@ -1,0 +1,57 @@
+#include "desktop/host/events_file.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <system_error>
+
+#include <fmt/format.h>
+
+namespace desktop {
+
+std::string IsoUtcMilliseconds(std::int64_t epochMs) {
+  std::int64_t seconds = epochMs / 1000;
+  std::int64_t millis = epochMs % 1000;
+  if (millis < 0) {
+    millis += 1000;
+    --seconds;
+  }
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm utc{};
+  gmtime_r(&t, &utc);
+  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", utc.tm_year + 1900, utc.tm_mon + 1, utc.tm_mday,
+                     utc.tm_hour, utc.tm_min, utc.tm_sec, millis);
+}
+
+EventsFile::EventsFile(std::filesystem::path file, const android::DeviceClock& clock)
+    : file_(std::move(file)), clock_(clock) {
+  fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "cannot open " + file_.string());
+}
+
+EventsFile::~EventsFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void EventsFile::Append(std::string_view event, const boost::json::object& fields) {
+  const std::int64_t epochMs = clock_.CurrentTimeMillis();
+  boost::json::object line;
+  line["time"] = IsoUtcMilliseconds(epochMs);
+  line["epochMs"] = epochMs;
+  line["elapsedMs"] = clock_.ElapsedRealtime();
+  line["event"] = event;
+  for (const auto& [key, value] : fields) line[key] = value;
+  const std::string text = boost::json::serialize(line) + "\n";
+  std::size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = ::write(fd_, text.data() + written, text.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw std::system_error(errno, std::generic_category(), "cannot write " + file_.string());
+    written += static_cast<std::size_t>(n);
+  }
+  ++lines_;
+}
+
+}  // namespace desktop

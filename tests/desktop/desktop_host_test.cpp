@@ -1,0 +1,254 @@
+#include "desktop/host/desktop_host.hpp"
+
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "android/host_message.hpp"
+#include "android/java_exception.hpp"
+#include "desktop/telemetry_file.hpp"
+#include "host/host_activity.hpp"
+#include "temp_dir.hpp"
+#include "vorn/core/engine.hpp"
+
+namespace desktop {
+namespace {
+
+using vantrel::host::FetchActivity;
+
+std::vector<boost::json::object> Events(const std::filesystem::path& file) {
+  std::vector<boost::json::object> lines;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) lines.push_back(boost::json::parse(line).as_object());
+  return lines;
+}
+
+std::vector<std::string> EventNames(const std::filesystem::path& file) {
+  std::vector<std::string> names;
+  for (const auto& e : Events(file)) names.emplace_back(e.at("event").as_string());
+  return names;
+}
+
+class Summary : public vorn::Component, public android::HostMessageReceiver {
+ public:
+  int shown = 0;
+  bool ReceiveHostMessage(std::string_view method, const std::string&) override {
+    if (method != "ShowTrainingSummary") return false;
+    ++shown;
+    return true;
+  }
+};
+
+class DesktopHostTest : public ::testing::Test {
+ protected:
+  void Start(DesktopHostOptions options = {}, const std::string& script = "") {
+    if (!script.empty()) script_ = xr::simulated::ParseInputScript(script, "script.json");
+    host_ = std::make_unique<DesktopHost>(engine_, directory_, *clock_, std::move(options),
+                                          script.empty() ? nullptr : &script_);
+    host_->ProvideServices();
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      engine_.Step();
+      manual_.Advance(0.1);
+    }
+  }
+  vorn::ManualClock manual_;
+  vorn::Engine engine_{&manual_};
+  std::unique_ptr<android::DeviceClock> clock_ = android::CreateEngineDeviceClock(manual_, 1'797'543'817'000, 50'000);
+  TempDir dir_;
+  DataDirectory directory_{dir_.path()};
+  xr::simulated::InputScript script_;
+  std::unique_ptr<DesktopHost> host_;
+};
+
+TEST_F(DesktopHostTest, NotificationsAndBroadcastsGoToTheEventsFileWithTimestamps) {
+  Start();
+  Frames(3);  // 0.3 s on the engine clock
+  auto activity = FetchActivity(engine_);
+  activity->movieFirstFrame();
+  activity->registerTrainingReviewTarget("PicoTraining");
+  android::Intent exit("com.vantrel.kelo2.action.VR_FULL_EXIT");
+  exit.setPackage(activity->getPackageName()).putExtra("reason", "vr_gaze_exit");
+  activity->sendBroadcast(exit);
+  activity->openSystemHome();
+  activity->movieStartupFailed();
+  activity.reset();
+  EXPECT_EQ(host_->openReferences(), 0);
+
+  const auto events = Events(directory_.eventsFile());
+  ASSERT_EQ(events.size(), 6u);
+  EXPECT_EQ(events[0].at("event"), "hostStarted");
+  EXPECT_EQ(events[1].at("event"), "movieFirstFrame");
+  EXPECT_EQ(events[1].at("epochMs"), 1'797'543'817'300);
+  EXPECT_EQ(events[1].at("elapsedMs"), 50'300);
+  EXPECT_EQ(events[1].at("time"), "2026-12-17T21:43:37.300Z");
+  EXPECT_EQ(events[2].at("target"), "PicoTraining");
+  EXPECT_EQ(events[3].at("event"), "sendBroadcast");
+  EXPECT_EQ(events[3].at("action"), "com.vantrel.kelo2.action.VR_FULL_EXIT");
+  EXPECT_EQ(events[3].at("package"), "com.vantrel.kelo2");
+  EXPECT_EQ(events[3].at("extras").at("reason"), "vr_gaze_exit");
+  EXPECT_EQ(events[4].at("event"), "openSystemHome");
+  EXPECT_EQ(events[5].at("event"), "movieStartupFailed");
+}
+
+TEST_F(DesktopHostTest, AnswersFromItsOptions) {
+  DesktopHostOptions options;
+  options.uiLanguage = "he";
+  options.launchIntent.putExtra(std::string(vantrel::host::kSessionStartedMsExtra), std::int64_t{1234});
+  options.sessionVideoUrl = "/sdcard/Movies/chroma.mp4";
+  options.reviewReport = dir_ / "report.json";
+  std::ofstream(options.reviewReport) << R"({"title": "Summary"})";
+  Start(options);
+  EXPECT_EQ(FetchActivity(engine_)->getUiLanguage(), "he");
+  EXPECT_EQ(vantrel::host::LaunchIntentLongExtra(engine_, vantrel::host::kSessionStartedMsExtra, 0), 1234);
+  EXPECT_EQ(vantrel::host::LaunchIntentLongExtra(engine_, vantrel::host::kSessionDeadlineElapsedMsExtra, 0), 0);
+  EXPECT_EQ(FetchActivity(engine_)->getSessionVideoUrl(), "/sdcard/Movies/chroma.mp4");
+  EXPECT_EQ(FetchActivity(engine_)->beginTrainingReview(), R"({"title": "Summary"})");
+  EXPECT_EQ(vantrel::host::CurrentTimeMillis(engine_), 1'797'543'817'000);
+  EXPECT_EQ(vantrel::host::ElapsedRealtime(engine_), 50'000);
+}
+
+TEST_F(DesktopHostTest, ScriptDrivesReviewRequestsSummaryMessagesVideoAndPreferences) {
+  Start({}, R"({"unit": "frames", "host": [
+    {"at": 2, "event": "requestReview"},
+    {"at": 3, "event": "showTrainingSummary"},
+    {"at": 3, "event": "sessionVideoUrl", "url": "/sdcard/v.mp4"},
+    {"at": 4, "event": "setPreference", "file": "pico_vr_layout_v1", "key": "_revision", "value": "7"},
+    {"at": 4, "event": "setPreference", "file": "pico_presentation", "key": "inhale_ticks", "value": 10}]})");
+  Summary& summary = engine_.NewScene("s").CreateNode("PicoTraining").AddComponent<Summary>();
+  FetchActivity(engine_)->registerTrainingReviewTarget("PicoTraining");
+  Frames(2);  // frames 0, 1
+  EXPECT_FALSE(FetchActivity(engine_)->isTrainingReviewRequested());
+  EXPECT_EQ(FetchActivity(engine_)->getSessionVideoUrl(), std::nullopt);
+  Frames(1);
+  EXPECT_TRUE(FetchActivity(engine_)->isTrainingReviewRequested());
+  EXPECT_EQ(summary.shown, 0);
+  Frames(1);
+  EXPECT_EQ(summary.shown, 1);
+  EXPECT_EQ(FetchActivity(engine_)->getSessionVideoUrl(), "/sdcard/v.mp4");
+  Frames(1);
+  EXPECT_EQ(vantrel::host::SharedPreferences(engine_, vantrel::host::kLayoutPreferences)->getString("_revision", ""), "7");
+  EXPECT_EQ(vantrel::host::SharedPreferences(engine_, vantrel::host::kPresentationPreferences)->getInt("inhale_ticks", 8), 10);
+}
+
+TEST_F(DesktopHostTest, TelemetryStreamsAreWrittenToOneFileEachAndKeepLatePackets) {
+  Start({}, R"({"unit": "frames", "host": [{"at": 1, "event": "stopTelemetry", "handle": 1}]})");
+  auto activity = FetchActivity(engine_);
+  const std::int64_t first = activity->openPicoTelemetry();
+  const std::int64_t second = activity->openPicoTelemetry();
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 2);
+  const std::vector<std::uint8_t> records(2 * kTelemetryRecordBytes, 0x5A);
+  activity->submitPicoTelemetry(first, records, 1000, 2, R"({"kind":"samples"})");
+  Frames(2);
+  EXPECT_FALSE(activity->isPicoTelemetryRunning(first));
+  EXPECT_TRUE(activity->isPicoTelemetryRunning(second));
+  EXPECT_FALSE(activity->isPicoTelemetryRunning(99));
+  activity->submitPicoTelemetry(first, {}, 2000, 0, R"({"kind":"end"})");  // after the stop: still kept
+  EXPECT_THROW(activity->submitPicoTelemetry(99, {}, 0, 0, "{}"), android::AndroidJavaException);
+
+  const auto contents = ReadTelemetryFile(directory_.telemetry() / "stream-1.vtlm");
+  ASSERT_EQ(contents.packets.size(), 2u);
+  EXPECT_EQ(contents.packets[0].records, records);
+  EXPECT_EQ(contents.packets[1].contextJson, R"({"kind":"end"})");
+  EXPECT_EQ(host_->telemetryFiles().size(), 2u);
+  const auto names = EventNames(directory_.eventsFile());
+  EXPECT_EQ(std::count(names.begin(), names.end(), "openPicoTelemetry"), 2);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "stopTelemetry"), 1);
+}
+
+TEST_F(DesktopHostTest, TelemetryCanBeDeclined) {
+  DesktopHostOptions options;
+  options.telemetry = false;
+  Start(options);
+  EXPECT_EQ(FetchActivity(engine_)->openPicoTelemetry(), 0);
+  EXPECT_TRUE(host_->telemetryFiles().empty());
+}
+
+TEST_F(DesktopHostTest, CompletingTheExitOrKillingTheProcessEndsTheRun) {
+  Start();
+  FetchActivity(engine_)->completeVrExit();
+  EXPECT_FALSE(engine_.quitRequested());  // the host closes the view on the next frame
+  Frames(1);
+  EXPECT_TRUE(engine_.quitRequested());
+  EXPECT_EQ(engine_.exitCode(), 0);
+}
+
+TEST_F(DesktopHostTest, KillsOnlyItsOwnProcess) {
+  Start();
+  auto& bridge = host_->bridge();
+  EXPECT_THROW(bridge.killProcess(bridge.myPid() + 1), android::AndroidJavaException);
+  EXPECT_FALSE(engine_.quitRequested());
+  vantrel::host::KillOwnProcess(engine_);
+  EXPECT_TRUE(engine_.quitRequested());
+  EXPECT_EQ(EventNames(directory_.eventsFile()).back(), "killProcess");
+}
+
+TEST_F(DesktopHostTest, PreferenceNamesCannotLeaveSharedPrefs) {
+  Start();
+  EXPECT_THROW(FetchActivity(engine_)->getSharedPreferences("../escape", 0), android::AndroidJavaException);
+  EXPECT_THROW(FetchActivity(engine_)->getSharedPreferences("pico_movie", 1), android::AndroidJavaException);
+}
+
+struct BadHostEntry {
+  std::string json;
+  std::string message;
+};
+
+TEST_F(DesktopHostTest, BadHostEntriesNameTheirPlace) {
+  const BadHostEntry cases[] = {
+      {R"({"host": [{"at": 1, "event": "explode"}]})", "script.json: /host/0/event: unknown host event \"explode\""},
+      {R"({"host": [{"at": 1}]})", "script.json: /host/0: needs \"event\""},
+      {R"({"host": [{"at": 1, "event": "pause", "x": 1}]})", "/host/0/x: unknown key \"x\" for pause"},
+      {R"({"host": [{"at": 1, "event": "setPreference", "file": "a/b", "key": "k", "value": 1}]})", "/host/0/file"},
+      {R"({"host": [{"at": 1, "event": "setPreference", "file": "a", "key": "k", "value": 1.5, "type": "int"}]})",
+       "/host/0/value: expected a 32-bit integer"},
+      {R"({"host": [{"at": 1, "event": "stopTelemetry", "handle": -1}]})", "/host/0/handle"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    const auto script = xr::simulated::ParseInputScript(c.json, "script.json");
+    try {
+      DesktopHost host(engine_, directory_, *clock_, {}, &script);
+      FAIL();
+    } catch (const HostScriptError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+}
+
+struct DevicePath {
+  std::string device;
+  std::string mapped;  // relative to the data directory; empty when refused
+};
+
+TEST_F(DesktopHostTest, DevicePathsMapIntoTheDataDirectoryAndNowhereElse) {
+  Start();
+  const DevicePath cases[] = {
+      {"/sdcard/Download/Vantrel/runtime/vorn-vantrel-vorn.log", "sdcard/Download/Vantrel/runtime/vorn-vantrel-vorn.log"},
+      {"/storage/emulated/0/Android/data/com.tindral.FernGate/files/movie.mp4",
+       "sdcard/Android/data/com.tindral.FernGate/files/movie.mp4"},
+      {"/sdcard", "sdcard"},
+      {"/data/user/0/com.vantrel.kelo2/files/logs", "files/logs"},
+      {"/data/data/com.vantrel.kelo2/files/logs/x.log", "files/logs/x.log"},
+      {"/sdcard/../etc/passwd", ""},
+      {"/sdcard/a/../../b", ""},
+      {"/etc/passwd", ""},
+      {"/sdcardx/file", ""},
+      {"/data/user/0/com.other.app/files/x", ""},
+      {"relative/path", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.device);
+    if (c.mapped.empty()) {
+      EXPECT_THROW(host_->storage().Resolve(c.device), android::DevicePathError);
+    } else {
+      EXPECT_EQ(host_->storage().Resolve(c.device), dir_.path() / c.mapped);
+    }
+  }
+  EXPECT_EQ(host_->storage().persistentDataPath(), "/data/user/0/com.vantrel.kelo2/files");
+}
+
+}  // namespace
+}  // namespace desktop
