@@ -20,7 +20,8 @@ constexpr KeyBinding kBindings[] = {
     {SDL_SCANCODE_SPACE, WindowKey::Trigger, "Space or left mouse button: controller TRIGGER"},
     {SDL_SCANCODE_A, WindowKey::App, "A: controller APP key"},
     {SDL_SCANCODE_H, WindowKey::Home, "H: controller HOME key"},
-    {SDL_SCANCODE_R, WindowKey::Recenter, "R: recenter"},
+    {SDL_SCANCODE_R, WindowKey::Primary, "R: controller primary button (recenter the view)"},
+    {SDL_SCANCODE_BACKSPACE, WindowKey::Secondary, "Backspace: controller secondary button (return to the host)"},
 };
 
 class SdlWindow final : public Window {

@@ -11,8 +11,9 @@
 
 namespace desktop::gl {
 
-// Keys the window reports, by role. The physical keys are listed in WindowKeyHelp().
-enum class WindowKey { Trigger, App, Home, Recenter, Count };
+// Keys the window reports, by the controller button they stand for. The physical keys are
+// listed in WindowKeyHelp(). Primary recentres the view, secondary returns to the host.
+enum class WindowKey { Trigger, App, Home, Primary, Secondary, Count };
 
 struct WindowInput {
   bool closeRequested = false;

@@ -45,7 +45,7 @@ TEST_F(WindowTest, PresentsOneEyeOfTheFrameScaledIntoTheWindow) {
 
 TEST_F(WindowTest, KeyHelpNamesEveryRole) {
   const std::string help = WindowKeyHelp();
-  for (const char* role : {"TRIGGER", "APP", "HOME", "recenter", "look around", "Escape"})
+  for (const char* role : {"TRIGGER", "APP", "HOME", "primary", "secondary", "look around", "Escape"})
     EXPECT_NE(help.find(role), std::string::npos) << role;
 }
 
