@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "../desktop/temp_dir.hpp"
-#include "desktop/telemetry_file.hpp"
+#include "android/device_clock.hpp"
+#include "desktop/host/desktop_host.hpp"
+#include "host/host_activity.hpp"
 #include "telemetry/base64.hpp"
 #include "telemetry/telemetry_context.hpp"
 #include "telemetry/telemetry_record.hpp"
+#include "vorn/core/engine.hpp"
 
 namespace vantrel {
 namespace {
@@ -46,9 +49,17 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// Three packets as the recorder hands them over: 60 records, 7 records, and an empty "end".
-void WriteStream(const std::filesystem::path& path) {
-  desktop::TelemetryFileWriter writer(path);
+// Three packets handed to the desktop host as the recorder hands them over: 60 records, 7
+// records, and an empty "end". Returns the stream's file.
+std::filesystem::path WriteStream(const TempDir& dir) {
+  vorn::ManualClock clock;
+  vorn::Engine engine{&clock};
+  const auto deviceClock = android::CreateEngineDeviceClock(clock, 1'797'543'817'000, 50'000);
+  const desktop::DataDirectory directory(dir / "data");
+  desktop::DesktopHost host(engine, directory, *deviceClock, {});
+  host.ProvideServices();
+  const host::ActivityRef activity = host::FetchActivity(engine);
+  const std::int64_t stream = activity->openPicoTelemetry();
   std::int64_t first = 1'000'000;
   for (int count : {60, 7, 0}) {
     std::vector<std::uint8_t> records(static_cast<size_t>(count) * kRecordBytes);
@@ -65,15 +76,17 @@ void WriteStream(const std::filesystem::path& path) {
     PicoHeadsetTelemetry::Context context;
     context.kind = count ? "samples" : "end";
     context.aoiAndBreathing = Base64Encode(aoi);
-    writer.Append(records, count ? first : first + 123, count, context.ToJson());
+    activity->submitPicoTelemetry(stream, records, count ? first : first + 123, count, context.ToJson());
     first += 1'000'000;
   }
+  const auto files = host.telemetryFiles();
+  EXPECT_EQ(files.size(), 1u);
+  return files.empty() ? std::filesystem::path() : files[0];
 }
 
 TEST(TelemetryDecodeCommand, CsvHasAHeaderLineAndOneRowPerRecord) {
   TempDir dir;
-  WriteStream(dir / "stream-1.vtlm");
-  const ProgramRun run = Vantrel("telemetry decode " + (dir / "stream-1.vtlm").string(), dir);
+  const ProgramRun run = Vantrel("telemetry decode " + WriteStream(dir).string(), dir);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   const auto lines = Lines(run.out);
@@ -86,10 +99,9 @@ TEST(TelemetryDecodeCommand, CsvHasAHeaderLineAndOneRowPerRecord) {
 
 TEST(TelemetryDecodeCommand, PacketRowsAsJsonLinesToAFile) {
   TempDir dir;
-  WriteStream(dir / "stream-1.vtlm");
-  const ProgramRun run = Vantrel("telemetry decode --packets --format jsonl -o " + (dir / "packets.jsonl").string() + " " +
-                              (dir / "stream-1.vtlm").string(),
-                          dir);
+  const ProgramRun run = Vantrel(
+      "telemetry decode --packets --format jsonl -o " + (dir / "packets.jsonl").string() + " " + WriteStream(dir).string(),
+      dir);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "");
   std::ifstream in(dir / "packets.jsonl");
@@ -102,8 +114,7 @@ TEST(TelemetryDecodeCommand, PacketRowsAsJsonLinesToAFile) {
 
 TEST(TelemetryDecodeCommand, TruncatedFileIsReportedAndTheRestDecoded) {
   TempDir dir;
-  const auto path = dir / "stream-1.vtlm";
-  WriteStream(path);
+  const auto path = WriteStream(dir);
   std::filesystem::resize_file(path, std::filesystem::file_size(path) - 5);  // cut into the "end" packet
   const ProgramRun run = Vantrel("telemetry decode " + path.string(), dir);
   EXPECT_EQ(run.status, 0);
