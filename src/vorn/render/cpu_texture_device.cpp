@@ -37,7 +37,8 @@ void CpuTextureDevice::AxisTaps(int sourceSize, int targetSize, FilterMode filte
   first.push_back(static_cast<int>(taps.size()));
 }
 
-int CpuTextureDevice::maxTextureSize() const { return RenderTexture::kMaximumSize; }
+// Without a GPU renderer the device claims what every headset-class GPU takes.
+int CpuTextureDevice::maxTextureSize() const { return 4096; }
 
 void CpuTextureDevice::Blit(const Texture& source, RenderTexture& target) {
   if (static_cast<const Texture*>(&target) == &source) return;  // would read what it writes

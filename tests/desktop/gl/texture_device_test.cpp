@@ -19,8 +19,8 @@ TEST_F(TextureDeviceTest, RendererIsTheDeviceWithTheDriversSizeLimit) {
   EXPECT_EQ(vorn::Graphics::maxTextureSize(engine), std::min<int>(driverLimit, vorn::RenderTexture::kMaximumSize));
   EXPECT_TRUE(vorn::Graphics::supportsAsyncReadback(engine));
   renderer.reset();
-  EXPECT_NE(&vorn::Graphics::Device(engine), nullptr);
   EXPECT_EQ(engine.renderer(), nullptr);
+  EXPECT_EQ(vorn::Graphics::maxTextureSize(engine), 4096) << "the CPU device once the renderer is gone";
 }
 
 // A 4 x 2 picture (left half two white and two transparent texels, right half red) scaled to
