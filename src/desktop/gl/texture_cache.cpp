@@ -1,5 +1,7 @@
 #include "desktop/gl/texture_cache.hpp"
 
+#include "vorn/render/render_texture.hpp"
+
 namespace desktop::gl {
 namespace {
 
@@ -14,6 +16,12 @@ Texture OnePixel(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a)
 }
 
 GLint GlFilter(vorn::FilterMode mode) { return mode == vorn::FilterMode::Point ? GL_NEAREST : GL_LINEAR; }
+
+// Pictures the program writes now and then (glyph atlases) get mipmaps, so small text stays
+// smooth; render textures change every frame (movies) and are sampled near their own size.
+bool Mipmapped(const vorn::Texture& texture) {
+  return texture.filterMode() == vorn::FilterMode::Bilinear && !dynamic_cast<const vorn::RenderTexture*>(&texture);
+}
 
 }  // namespace
 
@@ -44,8 +52,12 @@ void TextureCache::Allocate(Entry& entry, const vorn::Texture& texture, const vo
   } else if (pixels) {
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture.width(), texture.height(), GL_RGBA, GL_UNSIGNED_BYTE, pixels);
   }
+  const bool mipmapped = Mipmapped(texture);
+  if (mipmapped && pixels) glGenerateMipmap(GL_TEXTURE_2D);
   if (!entry.filterSet || entry.filter != texture.filterMode()) {
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GlFilter(texture.filterMode()));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GlFilter(texture.filterMode()));
+    // Glyphs sit a texel or two apart: coarser levels would blend neighbours into each other.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, mipmapped ? 2 : 1000);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GlFilter(texture.filterMode()));
     entry.filter = texture.filterMode();
     entry.filterSet = true;
