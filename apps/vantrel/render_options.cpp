@@ -1,0 +1,110 @@
+#include "render_options.hpp"
+
+#include <chrono>
+#include <fmt/format.h>
+
+#include "desktop/gl/window_input_source.hpp"
+#include "vorn/core/engine.hpp"
+
+namespace vantrel::app {
+namespace {
+
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+}  // namespace
+
+void AddRenderOptions(CLI::App& run, RenderOptions& options) {
+  const std::string group = "Pictures";
+  run.add_option("--screenshot-every", options.screenshotEvery,
+                 "Write a PNG of both eyes side by side every SECONDS of run time into the run's screenshots folder")
+      ->check(CLI::PositiveNumber)
+      ->group(group);
+  run.add_option("--screenshot-at", options.screenshotAt, "Write a PNG at SECONDS of run time (repeatable)")
+      ->check(CLI::NonNegativeNumber)
+      ->group(group);
+  run.add_option_function<std::string>(
+         "--screenshot-size",
+         [&options](const std::string& size) {
+           int width = 0, height = 0;
+           char x = 0;
+           if (std::sscanf(size.c_str(), "%d%c%d", &width, &x, &height) != 3 || x != 'x' || width < 16 ||
+               height < 16 || width > 8192 || height > 8192)
+             throw CLI::ValidationError("--screenshot-size", "expected WIDTHxHEIGHT per eye, 16..8192, e.g. 1280x720");
+           options.eyeWidth = width;
+           options.eyeHeight = height;
+         },
+         "Size of one eye's picture, WIDTHxHEIGHT (default 1280x720); also the window's eye size")
+      ->group(group);
+  run.add_flag("--window", options.window,
+               "Show the scene in a window (one eye), paced in real time. Keys:\n" + desktop::gl::WindowKeyHelp())
+      ->group(group);
+  run.add_flag("--window-both-eyes", options.windowBothEyes, "With --window, show both eyes side by side")
+      ->group(group);
+}
+
+std::unique_ptr<RunRenderer> RunRenderer::Create(const RenderOptions& options, vorn::Engine& engine,
+                                                 const std::filesystem::path& outputFolder, const std::string& sceneName) {
+  if (!options.wanted()) return nullptr;
+  return std::unique_ptr<RunRenderer>(new RunRenderer(options, engine, outputFolder, sceneName));
+}
+
+RunRenderer::RunRenderer(const RenderOptions& options, vorn::Engine& engine, const std::filesystem::path& outputFolder,
+                         const std::string& sceneName)
+    : options_(options),
+      engine_(engine),
+      sceneName_(sceneName),
+      schedule_(options.screenshotEvery, options.screenshotAt),
+      screenshotFolder_(outputFolder / "screenshots") {
+  desktop::gl::GlContext* context = nullptr;
+  if (options.window) {
+    const int eyes = options.windowBothEyes ? 2 : 1;
+    window_ = desktop::gl::CreateSdlWindow(fmt::format("Vantrel - {}", sceneName), eyes * options.eyeWidth, options.eyeHeight);
+    windowInput_ = desktop::gl::CreateWindowInputSource(input_);
+    context = window_.get();
+  } else {
+    headless_ = desktop::gl::CreateHeadlessContext();
+    context = headless_.get();
+  }
+  renderer_ = std::make_unique<desktop::gl::GlRenderer>(
+      engine, desktop::gl::RendererSettings{options.eyeWidth, options.eyeHeight, 0.064f});
+  engine.console().Log(fmt::format("[Renderer] {}; two eyes of {}x{}", context->Describe(), options.eyeWidth,
+                                   options.eyeHeight));
+}
+
+RunRenderer::~RunRenderer() = default;
+
+std::unique_ptr<xr::simulated::InputSource> RunRenderer::TakeWindowInput() { return std::move(windowInput_); }
+
+bool RunRenderer::AfterFrame() {
+  const double runSeconds = engine_.time().unscaledTimeAsDouble();
+  if (schedule_.Due(runSeconds)) {
+    try {
+      desktop::gl::WriteScreenshot(renderer_->frame(), screenshotFolder_, runSeconds, scratch_);
+      ++screenshotCount_;
+    } catch (const std::exception& e) {
+      engine_.console().LogWarning(fmt::format("[Renderer] screenshot at {:.3f} s not written: {}", runSeconds, e.what()));
+    }
+  }
+  if (!window_) return true;
+  window_->Present(renderer_->frame(), 0, options_.windowBothEyes ? 2 * options_.eyeWidth : options_.eyeWidth);
+  window_->PollEvents(input_);
+  UpdateTitle();
+  return !input_.closeRequested;
+}
+
+// "Vantrel - world - 13.3 ms (75 fps)": the wall-clock time between frames, smoothed.
+void RunRenderer::UpdateTitle() {
+  const double now = Now();
+  if (lastFrameAt_ >= 0) {
+    const double frame = now - lastFrameAt_;
+    averageFrameSeconds_ = averageFrameSeconds_ > 0 ? 0.9 * averageFrameSeconds_ + 0.1 * frame : frame;
+  }
+  lastFrameAt_ = now;
+  // Four times a second is enough for a person to read, and spares the window manager.
+  if (averageFrameSeconds_ <= 0 || now - lastTitleAt_ < 0.25) return;
+  lastTitleAt_ = now;
+  window_->SetTitle(fmt::format("Vantrel - {} - {:.1f} ms ({:.0f} fps)", sceneName_, averageFrameSeconds_ * 1000,
+                                1.0 / averageFrameSeconds_));
+}
+
+}  // namespace vantrel::app

@@ -1,0 +1,77 @@
+#pragma once
+// The pictures of `vantrel run`: PNG screenshots of a headless run, or a window. The run
+// command adds the options with AddRenderOptions and, when they ask for pictures, makes a
+// RunRenderer for the run. Without these options no renderer exists and the run is the same
+// apart from pixels.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "desktop/gl/gl_renderer.hpp"
+#include "desktop/gl/screenshots.hpp"
+#include "desktop/gl/window.hpp"
+#include "xr/simulated/input_state.hpp"
+
+namespace vantrel::app {
+
+struct RenderOptions {
+  double screenshotEvery = 0;
+  std::vector<double> screenshotAt;
+  // Per eye; a picture holds both eyes side by side.
+  int eyeWidth = 1280;
+  int eyeHeight = 720;
+  bool window = false;
+  bool windowBothEyes = false;
+
+  bool wanted() const { return window || screenshotEvery > 0 || !screenshotAt.empty(); }
+};
+
+// --screenshot-every SECONDS, --screenshot-at SECONDS (repeatable), --screenshot-size WxH,
+// --window, --window-both-eyes; the window's keys are listed in the help.
+void AddRenderOptions(CLI::App& run, RenderOptions& options);
+
+class RunRenderer {
+ public:
+  // Null when the options ask for no pictures. Screenshots go to `outputFolder`/screenshots.
+  // Throws desktop::gl::GlError when no OpenGL context or window can be had.
+  static std::unique_ptr<RunRenderer> Create(const RenderOptions& options, vorn::Engine& engine,
+                                             const std::filesystem::path& outputFolder, const std::string& sceneName);
+  ~RunRenderer();
+
+  // With a window: the mouse and keys as the simulated headset's input (give it to the
+  // headset in place of an input script); null without a window or once taken.
+  std::unique_ptr<xr::simulated::InputSource> TakeWindowInput();
+
+  // After every frame: takes the pictures that are due, shows the frame in the window and reads
+  // the window's events. False once the person has closed the window.
+  bool AfterFrame();
+
+  const std::filesystem::path& screenshotFolder() const { return screenshotFolder_; }
+  int screenshotCount() const { return screenshotCount_; }
+
+ private:
+  RunRenderer(const RenderOptions& options, vorn::Engine& engine, const std::filesystem::path& outputFolder,
+              const std::string& sceneName);
+  void UpdateTitle();
+
+  RenderOptions options_;
+  vorn::Engine& engine_;
+  std::string sceneName_;
+  std::unique_ptr<desktop::gl::GlContext> headless_;
+  std::unique_ptr<desktop::gl::Window> window_;
+  desktop::gl::WindowInput input_;
+  std::unique_ptr<xr::simulated::InputSource> windowInput_;
+  std::unique_ptr<desktop::gl::GlRenderer> renderer_;
+  desktop::gl::ScreenshotSchedule schedule_;
+  std::filesystem::path screenshotFolder_;
+  int screenshotCount_ = 0;
+  std::vector<std::uint8_t> scratch_;
+  double lastFrameAt_ = -1;
+  double averageFrameSeconds_ = 0;
+  double lastTitleAt_ = -1;
+};
+
+}  // namespace vantrel::app
