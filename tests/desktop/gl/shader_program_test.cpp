@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "desktop/gl/shader_library.hpp"
+#include "vorn/render/shaders.hpp"
 #include "gl_fixture.hpp"
 
 namespace desktop::gl {
@@ -163,6 +164,19 @@ TEST_F(ShaderProgramTest, UnsetPropertiesFallBackToTheFileDefaults) {
   set.floats["_Channel"] = 1;
   EXPECT_TRUE(Near(DrawCentre(program, set), {64, 0, 0, 255}));
   EXPECT_TRUE(Near(DrawCentre(program, MapSource{}), {51, 102, 153, 255}));
+}
+
+// The engine's built-in shaders and the ones the scenes assign all have a source.
+TEST_F(ShaderProgramTest, EveryShaderTheScenesUseHasASource) {
+  vorn::Console console;
+  const vorn::Resources resources({VANTREL_ASSETS_DIR});
+  ShaderLibrary library(resources, console);
+  using namespace vorn::BuiltinShaders;
+  for (std::string_view name : {InternalColored, UnlitColor, UnlitTexture, SpritesDefault, Standard, Text,
+                                std::string_view("Skybox/Panoramic"), std::string_view("Vantrel/Screen"),
+                                std::string_view("Vantrel/Graph"), std::string_view("Vantrel/Breathing"),
+                                std::string_view("PicoChromaKey")})
+    EXPECT_TRUE(library.Has(name)) << name;
 }
 
 TEST_F(ShaderProgramTest, LibraryReportsAMissingShaderOnceAndDrawsItMagenta) {
