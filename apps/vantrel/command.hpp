@@ -15,7 +15,8 @@ enum ExitCode : int {
   kExitFailure = 1,         // the command could not do its job (a file it cannot open, ...)
   kExitBadOptions = 2,      // the command line is wrong
   kExitSceneLoadFailed = 3, // a scene file did not load
-  kExitComponentCrashed = 4 // a component threw out of a lifecycle step
+  kExitComponentCrashed = 4, // a component threw out of a lifecycle step
+  kExitInterrupted = 130     // stopped by Ctrl-C (after a clean shutdown)
 };
 
 // Called once while the command line is built; `parent` is the root app. The setup adds its

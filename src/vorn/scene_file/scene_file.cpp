@@ -57,7 +57,7 @@ class Builder final : public ReferenceResolver {
   Builder(Engine& engine, const ComponentRegistry& registry, std::string fileName)
       : engine_(engine), registry_(registry), fileName_(std::move(fileName)) {}
 
-  void Build(const json::value& root) {
+  void Build(const json::value& root, const SceneLoadOptions& options) {
     const json::object& scene = Object(root, "");
     CheckKeys(scene, "", kSceneKeys);
     std::string text;
@@ -67,6 +67,11 @@ class Builder final : public ReferenceResolver {
     if (nodes)
       for (std::size_t i = 0; i < nodes->size(); ++i) BuildNode((*nodes)[i], "/nodes/" + std::to_string(i), true);
     BindSettings();
+    for (const SceneOverride& o : options.overrides) ApplyOverride(o);
+  }
+
+  void FillIndex(SceneFileIndex& index) const {
+    for (const BuiltComponent& built : built_) index.push_back({built.typeName, built.component});
   }
 
   void DestroyBuilt() {
@@ -219,6 +224,23 @@ class Builder final : public ReferenceResolver {
     }
   }
 
+  void ApplyOverride(const SceneOverride& o) const {
+    if (!registry_.Find(o.typeName)) throw SceneOverrideError(o.origin + ": no component type " + o.typeName + " is registered");
+    bool found = false;
+    for (const BuiltComponent& built : built_) {
+      if (built.typeName != o.typeName) continue;
+      found = true;
+      try {
+        built.entry->bind(*built.component, o.settings, *this);
+      } catch (const FieldBindingError& e) {
+        throw SceneOverrideError(o.origin + ": " + o.typeName + "." + e.pointer().substr(1) + ": " + e.what());
+      } catch (const std::exception& e) {
+        throw SceneOverrideError(o.origin + ": " + e.what());
+      }
+    }
+    if (!found && o.required) throw SceneOverrideError(o.origin + ": the scene has no " + o.typeName);
+  }
+
   Engine& engine_;
   const ComponentRegistry& registry_;
   std::string fileName_;
@@ -235,7 +257,7 @@ std::string DefaultSceneName(const std::string& fileName) {
 }  // namespace
 
 Scene& LoadSceneText(Engine& engine, const ComponentRegistry& registry, std::string_view text,
-                     const std::string& fileName) {
+                     const std::string& fileName, const SceneLoadOptions& options, SceneFileIndex* index) {
   const json::value root = Parse(text, fileName);
   std::string name = DefaultSceneName(fileName);
   if (root.is_object())
@@ -245,20 +267,22 @@ Scene& LoadSceneText(Engine& engine, const ComponentRegistry& registry, std::str
   Builder builder(engine, registry, fileName);
   engine.BeginSceneLoad();
   try {
-    builder.Build(root);
+    builder.Build(root, options);
   } catch (...) {
     builder.DestroyBuilt();
     engine.EndSceneLoad();
     throw;
   }
+  if (index) builder.FillIndex(*index);
   engine.EndSceneLoad();
   return scene;
 }
 
-Scene& LoadSceneFile(Engine& engine, const ComponentRegistry& registry, const std::filesystem::path& file) {
+Scene& LoadSceneFile(Engine& engine, const ComponentRegistry& registry, const std::filesystem::path& file,
+                     const SceneLoadOptions& options, SceneFileIndex* index) {
   const auto text = ReadTextFile(file);
   if (!text) throw SceneFileError(file.string(), "/", "cannot read the file");
-  return LoadSceneText(engine, registry, *text, file.string());
+  return LoadSceneText(engine, registry, *text, file.string(), options, index);
 }
 
 }  // namespace vorn

@@ -202,6 +202,52 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"NotAnObject", R"([1, 2])", "scenes/bad.json: /:", "expected an object, found an array"}),
     [](const auto& info) { return info.param.name; });
 
+TEST_F(SceneFileTest, OverridesApplyToEveryComponentOfTheirTypeBeforeAnyWakes) {
+  const std::string file = R"({"nodes": [
+    {"name": "A", "components": [{"type": "Relay", "settings": {"Port": 1}}]},
+    {"name": "B", "components": [{"type": "Relay"}, {"type": "Runtime"}]}]})";
+  SceneLoadOptions options;
+  options.overrides.push_back({"Relay", {{"Host", "10.1.1.1"}, {"Port", 9000}}, "--relay ws://10.1.1.1:9000/", false});
+  SceneFileIndex index;
+  LoadSceneText(engine, registry, file, "o.json", options, &index);
+  EXPECT_EQ(awakeLog, (std::vector<std::string>{"Relay 10.1.1.1:9000", "Relay 10.1.1.1:9000", "Runtime"}));
+  ASSERT_EQ(index.size(), 3u);
+  EXPECT_EQ(index[2].typeName, "Runtime");
+  EXPECT_EQ(index[2].component.get(), engine.scene().Find("B")->GetComponent<Runtime>());
+
+  // An optional override of a type the scene lacks is no error.
+  options.overrides = {{"Runtime", {{"Gain", 3}}, "--relay-like", false}};
+  EXPECT_NO_THROW(LoadSceneText(engine, registry, R"({"nodes": [{"name": "A"}]})", "o.json", options));
+}
+
+struct BadOverride {
+  SceneOverride override;
+  std::string message;
+};
+
+TEST_F(SceneFileTest, OverridesThatDoNotFitNameTheirOptionAndBuildNothing) {
+  const std::string file = R"({"nodes": [{"name": "A", "components": [{"type": "Relay"}]}]})";
+  const BadOverride cases[] = {
+      {{"Relay", {{"Port", "x"}}, "--set Relay.Port=x", true}, "--set Relay.Port=x: Relay.Port: expected an integer"},
+      {{"Relay", {{"Prot", 1}}, "--set Relay.Prot=1", true}, "--set Relay.Prot=1: Relay.Prot: unknown field"},
+      {{"Nope", {{"X", 1}}, "--set Nope.X=1", true}, "--set Nope.X=1: no component type Nope is registered"},
+      {{"Runtime", {{"Gain", 2}}, "--set Runtime.Gain=2", true}, "--set Runtime.Gain=2: the scene has no Runtime"},
+  };
+  for (const auto& [override, message] : cases) {
+    SCOPED_TRACE(override.origin);
+    SceneLoadOptions options;
+    options.overrides.push_back(override);
+    try {
+      LoadSceneText(engine, registry, file, "o.json", options);
+      FAIL();
+    } catch (const SceneOverrideError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(message, 0), 0u) << e.what();
+    }
+    EXPECT_TRUE(awakeLog.empty());
+    EXPECT_TRUE(engine.scene().roots().empty());
+  }
+}
+
 TEST_F(SceneFileTest, MissingFileIsReported) {
   EXPECT_THROW(LoadSceneFile(engine, registry, "no/such/scene.json"), SceneFileError);
 }

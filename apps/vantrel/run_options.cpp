@@ -1,0 +1,98 @@
+#include "run_options.hpp"
+
+#include <charconv>
+#include <limits>
+
+namespace vantrel::app {
+namespace {
+
+bool IsName(std::string_view text) {
+  return !text.empty() && text.find('/') == std::string_view::npos && !text.ends_with(".json");
+}
+
+template <class T>
+bool ParseInteger(std::string_view text, T& out) {
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+// "LEFT<sep>RIGHT" with both sides non-empty.
+std::pair<std::string_view, std::string_view> Split(std::string_view text, char separator, std::string_view option,
+                                                    std::string_view shape) {
+  const auto at = text.find(separator);
+  if (at == std::string_view::npos || at == 0)
+    throw OptionError(std::string(option) + " " + std::string(text) + ": expected " + std::string(shape));
+  return {text.substr(0, at), text.substr(at + 1)};
+}
+
+}  // namespace
+
+std::filesystem::path ResolveScenePath(std::string_view scene, const std::filesystem::path& sourceDir) {
+  if (IsName(scene)) return sourceDir / "assets" / "scenes" / (std::string(scene) + ".json");
+  return std::filesystem::path(scene);
+}
+
+std::filesystem::path ResolveInputPath(std::string_view script, const std::filesystem::path& sourceDir) {
+  if (IsName(script)) return sourceDir / "assets" / "input" / (std::string(script) + ".json");
+  return std::filesystem::path(script);
+}
+
+void AddLaunchExtra(android::Intent& intent, std::string_view text) {
+  const auto [name, value] = Split(text, '=', "--extra", "NAME=VALUE");
+  std::int64_t number = 0;
+  if (ParseInteger(value, number))
+    intent.putExtra(std::string(name), number);
+  else
+    intent.putExtra(std::string(name), std::string(value));
+}
+
+PreferenceSetting ParsePreferenceSetting(std::string_view text) {
+  const auto [place, value] = Split(text, '=', "--pref", "FILE.KEY=VALUE");
+  const auto [file, key] = Split(place, '.', "--pref", "FILE.KEY=VALUE");
+  if (key.empty()) throw OptionError("--pref " + std::string(text) + ": expected FILE.KEY=VALUE");
+  PreferenceSetting setting{std::string(file), std::string(key), std::string(value)};
+  std::int32_t number = 0;
+  if (value == "true" || value == "false")
+    setting.value = value == "true";
+  else if (ParseInteger(value, number))
+    setting.value = number;
+  return setting;
+}
+
+vorn::SceneOverride ParseFieldOverride(std::string_view text) {
+  const auto [place, value] = Split(text, '=', "--set", "Type.Field=VALUE");
+  const auto [type, field] = Split(place, '.', "--set", "Type.Field=VALUE");
+  if (field.empty()) throw OptionError("--set " + std::string(text) + ": expected Type.Field=VALUE");
+  boost::system::error_code ec;
+  boost::json::value parsed = boost::json::parse(value, ec);
+  if (ec) parsed = boost::json::string(value);
+  vorn::SceneOverride override;
+  override.typeName = std::string(type);
+  override.settings.emplace(field, std::move(parsed));
+  override.origin = "--set " + std::string(text);
+  return override;
+}
+
+vorn::SceneOverride ParseRelayOverride(std::string_view url) {
+  const auto fail = [&](const char* why) -> vorn::SceneOverride {
+    throw OptionError("--relay " + std::string(url) + ": " + why + " (expected ws://HOST:PORT/PATH)");
+  };
+  constexpr std::string_view scheme = "ws://";
+  if (!url.starts_with(scheme)) return fail("only ws:// addresses");
+  std::string_view rest = url.substr(scheme.size());
+  const auto slash = rest.find('/');
+  const std::string_view authority = rest.substr(0, slash);
+  const std::string path = slash == std::string_view::npos ? "/" : std::string(rest.substr(slash));
+  const auto colon = authority.rfind(':');
+  if (colon == std::string_view::npos || colon == 0) return fail("no host and port");
+  int port = 0;
+  if (!ParseInteger(authority.substr(colon + 1), port) || port < 1 || port > 65535) return fail("the port is not 1 to 65535");
+  vorn::SceneOverride override;
+  override.typeName = std::string(kRelayClientType);
+  override.settings = {{"Host", std::string(authority.substr(0, colon))}, {"Port", port}, {"Path", path}};
+  override.origin = "--relay " + std::string(url);
+  override.required = false;
+  return override;
+}
+
+}  // namespace vantrel::app

@@ -1,0 +1,44 @@
+#pragma once
+// Command-line texts of a scene run turned into what the run needs. Each throws OptionError
+// with a message that names the option.
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "android/intent.hpp"
+#include "desktop/host/shared_prefs_file.hpp"
+#include "vorn/scene_file/scene_file.hpp"
+
+namespace vantrel::app {
+
+class OptionError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A name ("demo") is assets/scenes/NAME.json of the source tree; a path is taken as is.
+std::filesystem::path ResolveScenePath(std::string_view scene, const std::filesystem::path& sourceDir);
+// An input script the same way, under assets/input/.
+std::filesystem::path ResolveInputPath(std::string_view script, const std::filesystem::path& sourceDir);
+
+// --extra NAME=VALUE: an integer VALUE is a long extra, anything else a string extra.
+void AddLaunchExtra(android::Intent& intent, std::string_view text);
+
+// --pref FILE.KEY=VALUE: true/false is a boolean, a 32-bit integer an int, anything else a string.
+struct PreferenceSetting {
+  std::string file;
+  std::string key;
+  desktop::PreferenceValue value;
+};
+PreferenceSetting ParsePreferenceSetting(std::string_view text);
+
+// --set Type.Field=VALUE: VALUE is read as JSON when it is JSON (numbers, true, [1, 2, 3],
+// "quoted"), else taken as a string.
+vorn::SceneOverride ParseFieldOverride(std::string_view text);
+
+// --relay ws://HOST:PORT/PATH: the Host, Port and Path of every relay client of the scene.
+inline constexpr std::string_view kRelayClientType = "VantrelVornWebSocketClient";
+vorn::SceneOverride ParseRelayOverride(std::string_view url);
+
+}  // namespace vantrel::app

@@ -1,0 +1,274 @@
+#include "scene_run.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+
+#include <fmt/format.h>
+
+#include "command.hpp"
+#include "component_catalog.hpp"
+#include "desktop/host/preference_store.hpp"
+#include "host/host_activity.hpp"
+#include "run_options.hpp"
+#include "vorn/core/frame_driver.hpp"
+#include "xr/simulated/input_script.hpp"
+#include "xr/simulated/simulated_headset.hpp"
+
+namespace vantrel::app {
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+extern "C" void OnInterrupt(int) { interrupted = 1; }
+
+std::int64_t SystemMillis(clockid_t id) {
+  timespec ts{};
+  clock_gettime(id, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
+}
+
+}  // namespace
+
+std::map<std::string, RunStatusSource, std::less<>>& RunStatusSources() {
+  static std::map<std::string, RunStatusSource, std::less<>> sources;
+  return sources;
+}
+
+// Console lines on stderr; on a terminal the progress line is wiped before a line and drawn
+// again after, so the two never mix.
+class SceneRun::Sink final : public vorn::ConsoleSink {
+ public:
+  explicit Sink(bool terminal) : terminal_(terminal) {}
+  void Write(vorn::LogLevel level, std::string_view message) override {
+    Clear();
+    lines_.Write(level, message);
+  }
+  void Progress(const std::string& line) {
+    if (!terminal_) return;
+    std::fprintf(stderr, "\r\033[K%s", line.c_str());
+    std::fflush(stderr);
+    shown_ = true;
+  }
+  void Clear() {
+    if (!shown_) return;
+    std::fputs("\r\033[K", stderr);
+    shown_ = false;
+  }
+  bool terminal() const { return terminal_; }
+
+ private:
+  vorn::StderrSink lines_;
+  bool terminal_;
+  bool shown_ = false;
+};
+
+SceneRun::SceneRun(SceneRunOptions options) : options_(std::move(options)) {}
+
+SceneRun::~SceneRun() {
+  if (!engine_) return;
+  // Components end while the platform they use is still there.
+  if (!engine_->quitRequested()) engine_->Quit(0);
+  if (engine_->services().Get<android::DeviceClock>() == deviceClock_.get())
+    engine_->services().Provide<android::DeviceClock>(nullptr);
+  if (sink_) engine_->console().RemoveSink(sink_.get());
+}
+
+int SceneRun::Prepare() {
+  const std::filesystem::path source = VANTREL_SOURCE_DIR;
+  if (!options_.realTime) manualClock_ = std::make_unique<vorn::ManualClock>();
+  engine_ = std::make_unique<vorn::Engine>(manualClock_.get(),
+                                           std::vector<std::filesystem::path>{source / "assets", source / "build" / "assets"});
+  sink_ = std::make_unique<Sink>(options_.progress && ::isatty(STDERR_FILENO));
+  engine_->console().AddSink(sink_.get());
+
+  // A fixed-step run keeps wall and boot time in step with its frames, starting from now.
+  deviceClock_ = manualClock_ ? android::CreateEngineDeviceClock(*manualClock_, SystemMillis(CLOCK_REALTIME),
+                                                                 SystemMillis(CLOCK_BOOTTIME))
+                              : android::CreateSystemDeviceClock();
+  engine_->services().Provide<android::DeviceClock>(deviceClock_.get());
+
+  try {
+    script_ = options_.input.empty() ? xr::simulated::InputScript{} : xr::simulated::LoadInputScript(options_.input);
+  } catch (const xr::simulated::InputScriptError& e) {
+    fmt::print(stderr, "run: {}\n", e.what());
+    return kExitBadOptions;
+  }
+  headset_ = xr::simulated::CreateSimulatedHeadset(*engine_, xr::simulated::CreateScriptInput(*script_));
+  engine_->services().Provide<xr::Headset>(headset_.get());
+
+  const std::filesystem::path dataDir = options_.dataDir.empty() ? desktop::DataDirectory::DefaultRoot() : options_.dataDir;
+  try {
+    dataDirectory_.emplace(dataDir);
+    SnapshotDataDirectory();
+    for (const std::string& text : options_.preferences) {
+      const PreferenceSetting setting = ParsePreferenceSetting(text);
+      desktop::PreferenceStore store(dataDirectory_->sharedPrefs() / (setting.file + ".xml"), nullptr);
+      store.Refresh();
+      desktop::PreferenceStore::Edit edit;
+      edit.changes.emplace(setting.key, setting.value);
+      std::string error;
+      if (!store.Commit(edit, &error)) {
+        fmt::print(stderr, "run: --pref {}: {}\n", text, error);
+        return kExitFailure;
+      }
+    }
+  } catch (const OptionError& e) {
+    fmt::print(stderr, "run: {}\n", e.what());
+    return kExitBadOptions;
+  } catch (const std::filesystem::filesystem_error& e) {
+    fmt::print(stderr, "run: cannot use the data directory {}: {}\n", dataDir.string(), e.what());
+    return kExitFailure;
+  }
+
+  if (options_.noHost) {
+    storage_ = desktop::CreateDataDirectoryStorage(*dataDirectory_, options_.host.packageName);
+    engine_->services().Provide<android::DeviceStorage>(storage_.get());
+  } else {
+    desktop::DesktopHostOptions host = options_.host;
+    if (options_.sessionSeconds)
+      host.launchIntent.putExtra(std::string(host::kSessionDeadlineElapsedMsExtra),
+                                 deviceClock_->ElapsedRealtime() + static_cast<std::int64_t>(*options_.sessionSeconds * 1000));
+    if (options_.sessionStartedAgo)
+      host.launchIntent.putExtra(std::string(host::kSessionStartedMsExtra),
+                                 deviceClock_->CurrentTimeMillis() - static_cast<std::int64_t>(*options_.sessionStartedAgo * 1000));
+    try {
+      host_ = std::make_unique<desktop::DesktopHost>(*engine_, *dataDirectory_, *deviceClock_, std::move(host), &*script_);
+    } catch (const desktop::HostScriptError& e) {
+      fmt::print(stderr, "run: {}\n", e.what());
+      return kExitBadOptions;
+    } catch (const std::system_error& e) {
+      fmt::print(stderr, "run: {}\n", e.what());
+      return kExitFailure;
+    }
+    host_->ProvideServices();
+  }
+  RegisterAllComponents(registry_);
+  return kExitOk;
+}
+
+int SceneRun::Load() {
+  try {
+    vorn::LoadSceneFile(*engine_, registry_, options_.scene, options_.load, &index_);
+  } catch (const vorn::SceneFileError& e) {
+    fmt::print(stderr, "run: scene did not load: {}\n", e.what());
+    return kExitSceneLoadFailed;
+  } catch (const vorn::SceneOverrideError& e) {
+    fmt::print(stderr, "run: {}\n", e.what());
+    return kExitBadOptions;
+  }
+  // Awake and OnEnable ran at the end of the load.
+  if (Failed()) {
+    fmt::print(stderr, "run: a component failed while the scene started\n");
+    return kExitComponentCrashed;
+  }
+  return kExitOk;
+}
+
+bool SceneRun::Failed() const {
+  return engine_->componentFailures() > 0 || (host_ && host_->receiverFailures() > 0);
+}
+
+std::string SceneRun::StatusLine() const {
+  std::string line = fmt::format("{:.1f} s  {} frames", engine_->time().unscaledTimeAsDouble(), frames_);
+  for (const auto& [typeName, component] : index_) {
+    auto source = RunStatusSources().find(typeName);
+    if (source != RunStatusSources().end() && component) line += "  " + source->second(*component);
+  }
+  return line;
+}
+
+int SceneRun::Run() {
+  interrupted = 0;
+  auto previous = std::signal(SIGINT, OnInterrupt);
+  auto lastDrawn = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+  bool crashed = false;
+  const auto afterFrame = [&] {
+    ++frames_;
+    if (Failed() && !crashed) {
+      crashed = true;
+      engine_->Quit(kExitComponentCrashed);
+    } else if (interrupted && !engine_->quitRequested()) {
+      endedBy_ = "an interrupt";
+      engine_->Quit(kExitInterrupted);
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (sink_->terminal() && now - lastDrawn >= std::chrono::milliseconds(200)) {
+      lastDrawn = now;
+      sink_->Progress(StatusLine());
+    }
+  };
+  const vorn::RunLimits limits{options_.seconds, options_.frames};
+  int code = kExitOk;
+  try {
+    if (manualClock_)
+      vorn::FixedStepDriver(*engine_, *manualClock_, options_.rate).Run(limits, afterFrame);
+    else
+      vorn::RealTimeDriver(*engine_, options_.rate).Run(limits, afterFrame);
+    if (crashed) {
+      endedBy_ = "a component failure";
+      code = kExitComponentCrashed;
+    } else if (engine_->quitRequested()) {
+      if (endedBy_.empty()) endedBy_ = fmt::format("the scene (exit code {})", engine_->exitCode());
+      code = engine_->exitCode();
+    } else {
+      endedBy_ = options_.frames > 0 && frames_ >= options_.frames ? "the frame limit" : "the time limit";
+      // A clean end: components get their quit and destroy steps, streams their last packets.
+      engine_->Quit(0);
+    }
+  } catch (const std::exception& e) {
+    sink_->Clear();
+    fmt::print(stderr, "run: stopped by a failure: {}\n", e.what());
+    endedBy_ = "a failure";
+    code = kExitComponentCrashed;
+  }
+  if (Failed() && code == kExitOk) code = kExitComponentCrashed;  // a failure while quitting
+  std::signal(SIGINT, previous);
+  sink_->Clear();
+  return code;
+}
+
+namespace {
+
+template <class Visit>
+void ForEachFile(const std::filesystem::path& root, Visit&& visit) {
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(root, ec); !ec && it != std::filesystem::end(it);
+       it.increment(ec)) {
+    std::error_code fileError;
+    if (!it->is_regular_file(fileError)) continue;
+    visit(it->path(), std::pair{it->last_write_time(fileError), it->file_size(fileError)});
+  }
+}
+
+}  // namespace
+
+void SceneRun::SnapshotDataDirectory() {
+  ForEachFile(dataDirectory_->root(), [&](const auto& path, const auto& stamp) { before_[path] = stamp; });
+}
+
+std::vector<std::string> SceneRun::WrittenFiles() const {
+  std::vector<std::string> written;
+  ForEachFile(dataDirectory_->root(), [&](const auto& path, const auto& stamp) {
+    auto it = before_.find(path);
+    if (it == before_.end() || it->second != stamp)
+      written.push_back(path.lexically_relative(dataDirectory_->root()).string());
+  });
+  std::sort(written.begin(), written.end());
+  return written;
+}
+
+void SceneRun::PrintOutputs() const {
+  fmt::print("run: {} ran {} frames ({:.2f} s{}), ended by {}\n", options_.scene.string(), frames_,
+             engine_->time().unscaledTimeAsDouble(),
+             manualClock_ ? fmt::format(" at {} Hz", options_.rate) : std::string(", real time"), endedBy_);
+  if (!dataDirectory_) return;
+  fmt::print("outputs under {}:\n", dataDirectory_->root().string());
+  const auto written = WrittenFiles();
+  for (const auto& file : written) fmt::print("  {}\n", file);
+  if (written.empty()) fmt::print("  (nothing written)\n");
+}
+
+}  // namespace vantrel::app

@@ -1,0 +1,87 @@
+#pragma once
+// One run of a scene file on this machine: the engine with its clocks, the simulated headset,
+// the desktop host under a data directory, every registered component, the scene (with its
+// command-line overrides), then frames at a fixed rate (or paced in real time) until a limit,
+// the scene's own end, an interrupt or a component failure. Commands assemble a run from
+// options; later ones add a renderer through engine().
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "android/device_clock.hpp"
+#include "desktop/host/desktop_host.hpp"
+#include "vorn/core/engine.hpp"
+#include "vorn/scene_file/scene_file.hpp"
+#include "xr/headset.hpp"
+
+namespace vantrel::app {
+
+struct SceneRunOptions {
+  std::filesystem::path scene;
+  double seconds = 0;     // 0: no time limit
+  long long frames = 0;   // 0: no frame limit
+  double rate = 75;
+  bool realTime = false;
+  std::filesystem::path input;    // empty: no input script
+  std::filesystem::path dataDir;  // empty: the default data directory
+  bool noHost = false;
+  desktop::DesktopHostOptions host;
+  std::optional<double> sessionSeconds;     // sets the deadline extra from the since-boot clock
+  std::optional<double> sessionStartedAgo;  // sets the session start extra from the wall clock
+  std::vector<std::string> preferences;     // FILE.KEY=VALUE, written before the scene loads
+  vorn::SceneLoadOptions load;
+  bool progress = true;  // the one-line status, on a terminal only
+};
+
+// A part of the progress line for each component of a type name ("relay connected").
+using RunStatusSource = std::function<std::string(const vorn::Component&)>;
+std::map<std::string, RunStatusSource, std::less<>>& RunStatusSources();
+
+class SceneRun {
+ public:
+  explicit SceneRun(SceneRunOptions options);
+  ~SceneRun();
+  SceneRun(const SceneRun&) = delete;
+  SceneRun& operator=(const SceneRun&) = delete;
+
+  // Each step returns an exit code of command.hpp; kExitOk means go on.
+  int Prepare();
+  int Load();
+  int Run();
+  // Where the outputs of the run are, on standard output.
+  void PrintOutputs() const;
+
+  vorn::Engine& engine() { return *engine_; }
+  const vorn::SceneFileIndex& components() const { return index_; }
+  long long framesRun() const { return frames_; }
+
+ private:
+  class Sink;
+  bool Failed() const;
+  void SnapshotDataDirectory();
+  std::vector<std::string> WrittenFiles() const;
+  std::string StatusLine() const;
+
+  SceneRunOptions options_;
+  std::unique_ptr<vorn::ManualClock> manualClock_;
+  std::unique_ptr<vorn::Engine> engine_;
+  std::unique_ptr<Sink> sink_;
+  std::unique_ptr<android::DeviceClock> deviceClock_;
+  std::optional<xr::simulated::InputScript> script_;
+  std::unique_ptr<xr::Headset> headset_;
+  std::optional<desktop::DataDirectory> dataDirectory_;
+  std::unique_ptr<android::DeviceStorage> storage_;  // without a host
+  std::unique_ptr<desktop::DesktopHost> host_;
+  vorn::ComponentRegistry registry_;
+  vorn::SceneFileIndex index_;
+  // The data directory's files before the run, to tell what the run wrote.
+  std::map<std::filesystem::path, std::pair<std::filesystem::file_time_type, std::uintmax_t>> before_;
+  long long frames_ = 0;
+  std::string endedBy_;
+};
+
+}  // namespace vantrel::app

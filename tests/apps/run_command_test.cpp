@@ -1,0 +1,125 @@
+// Runs the built vantrel program on small scenes and checks what it says and leaves behind.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include <boost/json.hpp>
+#include <gtest/gtest.h>
+
+#include "../desktop/temp_dir.hpp"
+
+namespace {
+
+struct Outcome {
+  int exitCode = -1;
+  std::string output;  // stdout and stderr
+};
+
+Outcome Vantrel(const std::string& arguments) {
+  const std::string command = std::string(VANTREL_BINARY_DIR) + "/apps/vantrel/vantrel " + arguments + " 2>&1";
+  Outcome outcome;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return outcome;
+  char buffer[4096];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) outcome.output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return outcome;
+}
+
+std::vector<std::string> EventNames(const std::filesystem::path& file) {
+  std::vector<std::string> names;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);)
+    names.emplace_back(boost::json::parse(line).at("event").as_string());
+  return names;
+}
+
+class RunCommand : public ::testing::Test {
+ protected:
+  Outcome Run(const std::string& arguments) {
+    return Vantrel("run " + arguments + " --data-dir " + data_.path().string() + " --no-progress");
+  }
+  TempDir data_;
+  TempDir files_;
+};
+
+TEST_F(RunCommand, RunsTheRequestedNumberOfFramesAndSaysWhereItsOutputsAre) {
+  const Outcome run = Run("test_rig --frames 30");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("ran 30 frames (0.39 s at 75 Hz), ended by the frame limit"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("outputs under " + data_.path().string()), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("  events.jsonl"), std::string::npos) << run.output;
+  EXPECT_EQ(EventNames(data_ / "events.jsonl"), std::vector<std::string>{"hostStarted"});
+}
+
+TEST_F(RunCommand, SecondsCountRunTimeAtTheGivenRateWithAnInputScript) {
+  const Outcome run = Run("test_rig --seconds 2 --rate 10 --input look_around");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("ran 20 frames"), std::string::npos) << run.output;
+}
+
+TEST_F(RunCommand, PreferencesAreWrittenBeforeTheSceneStarts) {
+  const Outcome run = Run("test_rig --frames 1 --pref pico_presentation.graph_type=research --pref pico_presentation.graphs=false");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  std::ifstream in(data_ / "shared_prefs" / "pico_presentation.xml");
+  const std::string xml{std::istreambuf_iterator<char>(in), {}};
+  EXPECT_NE(xml.find("<string name=\"graph_type\">research</string>"), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<boolean name=\"graphs\" value=\"false\" />"), std::string::npos) << xml;
+  EXPECT_NE(run.output.find("  shared_prefs/pico_presentation.xml"), std::string::npos) << run.output;
+}
+
+struct Failure {
+  std::string name;
+  std::string scene;      // written to a file when it starts with '{'
+  std::string arguments;  // "{files}" stands for a folder holding bad_input.json
+  int exitCode;
+  std::string message;
+};
+void PrintTo(const Failure& f, std::ostream* os) { *os << f.name; }
+
+class RunFailures : public RunCommand, public ::testing::WithParamInterface<Failure> {};
+
+TEST_P(RunFailures, EndWithTheirOwnCodeAndSayWhy) {
+  const Failure& f = GetParam();
+  std::string scene = f.scene;
+  if (scene.starts_with("{")) {
+    std::ofstream(files_ / "scene.json") << scene;
+    scene = (files_ / "scene.json").string();
+  }
+  std::ofstream(files_ / "bad_input.json") << R"({"keys": [{"at": 1, "key": "MENU"}]})";
+  std::string arguments = f.arguments;
+  if (auto at = arguments.find("{files}"); at != std::string::npos) arguments.replace(at, 7, files_.path().string());
+  const Outcome run = Run(scene + " --frames 5 " + arguments);
+  EXPECT_EQ(run.exitCode, f.exitCode) << run.output;
+  EXPECT_NE(run.output.find(f.message), std::string::npos) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunFailures,
+    ::testing::Values(
+        Failure{"SceneError",
+                R"({"nodes": [{"name": "Rig", "components": [{"type": "HeadsetCameraRig", "settings": {"Head": "Rig/Nowhere"}}]}]})",
+                "", 3, "/nodes/0/components/0/settings/Head (node Rig, HeadsetCameraRig.Head): dangling reference"},
+        Failure{"UnknownComponent", R"({"nodes": [{"name": "A", "components": [{"type": "NoSuchThing"}]}]})", "", 3,
+                "/nodes/0/components/0/type: unknown component type \"NoSuchThing\""},
+        Failure{"MissingScene", "no_such_scene", "", 3, "no_such_scene.json: /: cannot read the file"},
+        Failure{"BadRelay", "test_rig", "--relay http://h:1/p", 2, "--relay http://h:1/p: only ws:// addresses"},
+        Failure{"BadSet", "test_rig", "--set PicoEyeTrackingStatus.EnableEyeTracking=maybe", 2,
+                "PicoEyeTrackingStatus.EnableEyeTracking: expected a boolean"},
+        Failure{"BadExtra", "test_rig", "--extra =5", 2, "--extra =5: expected NAME=VALUE"},
+        Failure{"BadInput", "test_rig", "--input {files}/bad_input.json", 2, "/keys/0/key: unknown key \"MENU\""},
+        Failure{"UnknownOption", "test_rig", "--bogus", 2, "--bogus"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(VantrelHelp, ListsTheRunCommandAndItsOptions) {
+  const Outcome help = Vantrel("run --help");
+  EXPECT_EQ(help.exitCode, 0);
+  for (const char* option : {"--seconds", "--frames", "--real-time", "--input", "--data-dir", "--extra", "--relay", "--set",
+                             "Exit codes:"})
+    EXPECT_NE(help.output.find(option), std::string::npos) << option;
+  EXPECT_NE(Vantrel("--help").output.find("run"), std::string::npos);
+}
+
+}  // namespace
