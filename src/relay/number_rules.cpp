@@ -1,0 +1,158 @@
+#include "relay/number_rules.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace vantrel::relay {
+namespace {
+
+bool IsNumberWhite(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string_view TrimNumberWhite(std::string_view text) {
+  while (!text.empty() && IsNumberWhite(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsNumberWhite(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool EqualsIgnoringCase(std::string_view text, std::string_view word) {
+  if (text.size() != word.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    char w = word[i];
+    if (w >= 'A' && w <= 'Z') w = static_cast<char>(w - 'A' + 'a');
+    if (c != w) return false;
+  }
+  return true;
+}
+
+// The shape of an unsigned decimal number after its sign, checked before conversion.
+struct DecimalShape {
+  bool valid = false;
+  bool hasGroupSeparators = false;
+  int decimalMagnitude = 0;  // rough power of ten, only to tell overflow from underflow
+};
+
+DecimalShape CheckDecimal(std::string_view body, bool allowGroupSeparators) {
+  DecimalShape shape;
+  std::size_t i = 0;
+  int integralSignificant = 0;
+  bool seenNonZero = false;
+  int leadingFractionZeros = 0;
+  std::size_t digits = 0;
+  for (; i < body.size(); ++i) {
+    const char c = body[i];
+    if (IsDigit(c)) {
+      ++digits;
+      if (c != '0') seenNonZero = true;
+      if (seenNonZero) ++integralSignificant;
+    } else if (c == ',' && allowGroupSeparators && digits > 0) {
+      shape.hasGroupSeparators = true;
+    } else {
+      break;
+    }
+  }
+  if (i < body.size() && body[i] == '.') {
+    for (++i; i < body.size() && IsDigit(body[i]); ++i) {
+      ++digits;
+      if (!seenNonZero && body[i] == '0') ++leadingFractionZeros;
+      if (body[i] != '0') seenNonZero = true;
+    }
+  }
+  if (digits == 0) return shape;
+  long long exponent = 0;
+  if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
+    ++i;
+    bool negative = false;
+    if (i < body.size() && (body[i] == '+' || body[i] == '-')) negative = body[i++] == '-';
+    if (i >= body.size() || !IsDigit(body[i])) return shape;
+    for (; i < body.size() && IsDigit(body[i]); ++i)
+      if (exponent < 100000) exponent = exponent * 10 + (body[i] - '0');
+    if (negative) exponent = -exponent;
+  }
+  if (i != body.size()) return shape;
+  shape.valid = true;
+  shape.decimalMagnitude =
+      static_cast<int>((integralSignificant > 0 ? integralSignificant : -leadingFractionZeros) + exponent);
+  return shape;
+}
+
+}  // namespace
+
+bool TryParseInvariantInteger(std::string_view text, std::int64_t min, std::int64_t max, std::int64_t& out) {
+  text = TrimNumberWhite(text);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty()) return false;
+  // Magnitudes up to 2^63 fit; anything longer is out of range once leading zeros are gone.
+  std::uint64_t magnitude = 0;
+  constexpr std::uint64_t kLimit = std::uint64_t{1} << 63;
+  for (const char c : text) {
+    if (!IsDigit(c)) return false;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (magnitude > (kLimit - digit) / 10) return false;
+    magnitude = magnitude * 10 + digit;
+  }
+  std::int64_t value;
+  if (negative)
+    value = magnitude == kLimit ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(magnitude);
+  else if (magnitude >= kLimit)
+    return false;
+  else
+    value = static_cast<std::int64_t>(magnitude);
+  if (value < min || value > max) return false;
+  out = value;
+  return true;
+}
+
+bool TryParseInvariantDouble(std::string_view text, bool allowGroupSeparators, double& out) {
+  text = TrimNumberWhite(text);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (EqualsIgnoringCase(text, "infinity")) {
+    out = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    return true;
+  }
+  if (EqualsIgnoringCase(text, "nan")) {
+    out = std::numeric_limits<double>::quiet_NaN();
+    return true;
+  }
+  const DecimalShape shape = CheckDecimal(text, allowGroupSeparators);
+  if (!shape.valid) return false;
+
+  // from_chars wants no group separators and no leading '+'; the sign was taken off above.
+  std::string withoutSeparators;
+  std::string_view digits = text;
+  if (shape.hasGroupSeparators) {
+    withoutSeparators.reserve(text.size());
+    for (const char c : text)
+      if (c != ',') withoutSeparators.push_back(c);
+    digits = withoutSeparators;
+  }
+  double value = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec == std::errc::result_out_of_range)
+    value = shape.decimalMagnitude > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+  else if (ec != std::errc() || end != digits.data() + digits.size())
+    return false;
+  out = negative ? -value : value;
+  return true;
+}
+
+bool TryParseDisplayNumber(std::string_view text, double& out) {
+  double value = 0;
+  if (!TryParseInvariantDouble(text, false, value) || !std::isfinite(value)) return false;
+  out = value;
+  return true;
+}
+
+}  // namespace vantrel::relay

@@ -1,0 +1,210 @@
+// The message format operations of the relay client: reading an envelope, the number rules,
+// and applying one value record to the snapshot.
+#include <limits>
+
+#include "relay/locale_integer.hpp"
+#include "relay/number_rules.hpp"
+#include "relay/text_rules.hpp"
+#include "relay/web_socket_client.hpp"
+
+namespace vantrel {
+namespace {
+
+using Client = VantrelVornWebSocketClient;
+
+bool Present(const std::string& text) { return !relay::IsBlank(text); }
+
+bool TryLocaleInteger(const std::string& text, std::int32_t& out) {
+  return relay::LocaleIntegerRule::Current().TryParse(text, out);
+}
+
+void ApplyRawGroup(VantrelVornWebSocketSnapshot& snapshot, const VantrelVornWebSocketValue& value, std::int64_t now,
+                   bool capture, std::optional<VantrelVornRawSample>& sample) {
+  snapshot.lastJsonType = "raw";
+  std::int32_t bvp = 0;
+  std::int32_t bpheg = 0;
+  const bool hasBvp = TryLocaleInteger(value.bv, bvp);
+  const bool hasBpheg = TryLocaleInteger(value.bpH, bpheg);
+  if (hasBvp) {
+    snapshot.rawBvpReceivedAtEpochMs = now;
+    snapshot.rawBvp = bvp;
+  }
+  if (hasBpheg) {
+    snapshot.bphegReceivedAtEpochMs = now;
+    snapshot.bpheg = bpheg;
+  }
+  const bool hasGsr = Present(value.gs);
+  if (hasGsr) {
+    snapshot.rawGsr = Client::ParseInt(value.gs, snapshot.rawGsr);
+    snapshot.rawGsrReceivedAtEpochMs = now;
+  }
+  if (Present(value.re)) {
+    double oxygen = 0;
+    const bool valid = Client::TryDisplayNumber(value.re, oxygen) && oxygen > 0 && oxygen <= 100;
+    snapshot.aiHrvOxygenPercent = valid ? oxygen : 0;
+    snapshot.aiHrvOxygenReceivedAtEpochMs = now;
+  }
+  if (Present(value.pr) || Present(value.pr2)) {
+    double percent = 0;
+    snapshot.aiHrvPiPercent = Client::TryAiHrvPiPercent(value.pr, value.pr2, percent) ? percent : 0;
+    snapshot.aiHrvPiReceivedAtEpochMs = now;
+  }
+  snapshot.rawRespiration = Client::ParseInt(value.re, snapshot.rawRespiration);
+  snapshot.rawRespirationAux = Client::ParseInt(value.re2, snapshot.rawRespirationAux);
+  snapshot.rawTemperature = Client::ParseInt(value.tmp, snapshot.rawTemperature);
+  snapshot.pressure = Client::ParseInt(value.pr, snapshot.pressure);
+  snapshot.pressure2 = Client::ParseInt(value.pr2, snapshot.pressure2);
+  snapshot.pressure3 = Client::ParseInt(value.pr3, snapshot.pressure3);
+  snapshot.co2 = Client::ParseInt(value.co2, snapshot.co2);
+  snapshot.spo2 = Client::ParseInt(value.sp2, snapshot.spo2);
+  snapshot.mmHg = Client::ParseInt(value.mm, snapshot.mmHg);
+  snapshot.resistance1 = Client::ParseInt(value.rs1, snapshot.resistance1);
+  snapshot.resistance2 = Client::ParseInt(value.rs2, snapshot.resistance2);
+
+  if (capture && (hasBvp || hasBpheg || hasGsr)) {
+    VantrelVornRawSample raw;
+    raw.sampleTimeMs = snapshot.sampleTimeMs;
+    raw.receivedAtEpochMs = now;
+    raw.rawBvp = snapshot.rawBvp;
+    raw.bpheg = snapshot.bpheg;
+    raw.hasBvp = hasBvp;
+    raw.hasBpheg = hasBpheg;
+    raw.rawGsr = snapshot.rawGsr;
+    sample = raw;
+  }
+}
+
+void ApplyIbiHrvGroup(VantrelVornWebSocketSnapshot& snapshot, const VantrelVornWebSocketValue& value,
+                      std::int64_t now) {
+  snapshot.lastJsonType = "ibi_hrv";
+  if (std::int32_t heartRate = 0; TryLocaleInteger(value.hr, heartRate)) {
+    snapshot.heartRateReceivedAtEpochMs = now;
+    snapshot.heartRate = heartRate;
+  }
+  snapshot.t1 = Client::ParseInt(value.t1, snapshot.t1);
+  snapshot.t2 = Client::ParseInt(value.t2, snapshot.t2);
+  snapshot.t3 = Client::ParseInt(value.t3, snapshot.t3);
+  snapshot.t4 = Client::ParseInt(value.t4, snapshot.t4);
+  snapshot.s = Client::ParseInt(value.s, snapshot.s);
+  snapshot.p1 = Client::ParseInt(value.p1, snapshot.p1);
+  snapshot.p1Direction = Client::ParseInt(value.p1_d, snapshot.p1Direction);
+  snapshot.p1Power = Client::ParseInt(value.p1_p, snapshot.p1Power);
+  snapshot.p2 = Client::ParseInt(value.p2, snapshot.p2);
+  snapshot.v = Client::ParseInt(value.v, snapshot.v);
+
+  snapshot.hfPeakEpoch = Client::ParseDouble(value.h_p_e, snapshot.hfPeakEpoch);
+  snapshot.hfPeakTotal = Client::ParseDouble(value.h_p_t, snapshot.hfPeakTotal);
+  snapshot.hfPowerEpoch = Client::ParseDouble(value.h_po_e, snapshot.hfPowerEpoch);
+  snapshot.hfPowerNormalizedEpoch = Client::ParseDouble(value.h_p_nu_e, snapshot.hfPowerNormalizedEpoch);
+  snapshot.hfPowerNormalizedTotal = Client::ParseDouble(value.h_p_nu_t, snapshot.hfPowerNormalizedTotal);
+  snapshot.hfPowerPercentEpoch = Client::ParseDouble(value.h_p_p_e, snapshot.hfPowerPercentEpoch);
+  snapshot.hfPowerPercentTotal = Client::ParseDouble(value.h_p_p_t, snapshot.hfPowerPercentTotal);
+  snapshot.lfPowerEpoch = Client::ParseDouble(value.l_p_e, snapshot.lfPowerEpoch);
+  snapshot.lfPowerTotal = Client::ParseDouble(value.l_p_t, snapshot.lfPowerTotal);
+  snapshot.lfPowerNormalizedEpoch = Client::ParseDouble(value.l_p_nu_e, snapshot.lfPowerNormalizedEpoch);
+  snapshot.lfPowerNormalizedTotal = Client::ParseDouble(value.l_p_nu_t, snapshot.lfPowerNormalizedTotal);
+  snapshot.lfPowerPercentEpoch = Client::ParseDouble(value.l_p_p_e, snapshot.lfPowerPercentEpoch);
+  snapshot.lfPowerPercentTotal = Client::ParseDouble(value.l_p_p_t, snapshot.lfPowerPercentTotal);
+  snapshot.vlfPowerPercentEpoch = Client::ParseDouble(value.v_p_p_e, snapshot.vlfPowerPercentEpoch);
+  snapshot.vlfPowerEpoch = Client::ParseDouble(value.v_p_e, snapshot.vlfPowerEpoch);
+  snapshot.vlfPowerTotal = Client::ParseDouble(value.v_p_t, snapshot.vlfPowerTotal);
+
+  if (double ratio = 0; Client::TryDisplayNumber(value.l_d_hf_p_e, ratio)) {
+    snapshot.lfHfEpochReceivedAtEpochMs = now;
+    snapshot.lfDivHfEpoch = ratio;
+  }
+  if (double ratio = 0; Client::TryDisplayNumber(value.l_d_hf_p_t, ratio)) {
+    snapshot.lfHfTotalReceivedAtEpochMs = now;
+    snapshot.lfDivHfTotal = ratio;
+  }
+
+  snapshot.meanRrEpoch = Client::ParseDouble(value.m_r_e, snapshot.meanRrEpoch);
+  snapshot.meanRrTotal = Client::ParseDouble(value.m_r_t, snapshot.meanRrTotal);
+  snapshot.rmssdEpoch = Client::ParseDouble(value.rm_e, snapshot.rmssdEpoch);
+  snapshot.rmssdTotal = Client::ParseDouble(value.rm_t, snapshot.rmssdTotal);
+  snapshot.sdnnEpoch = Client::ParseDouble(value.sd_e, snapshot.sdnnEpoch);
+  snapshot.sdnnTotal = Client::ParseDouble(value.sd_t, snapshot.sdnnTotal);
+  snapshot.nn50Epoch = Client::ParseInt(value.n50_e, snapshot.nn50Epoch);
+  snapshot.n50Total = Client::ParseDouble(value.n50_t, snapshot.n50Total);
+  snapshot.spo2 = Client::ParseInt(value.sp2, snapshot.spo2);
+}
+
+}  // namespace
+
+std::optional<VantrelVornWebSocketEnvelope> Client::ParseEnvelope(std::string_view payload) {
+  relay::EnvelopeReader reader;
+  VantrelVornWebSocketEnvelope envelope;
+  if (!reader.Read(payload, envelope)) return std::nullopt;
+  return envelope;
+}
+
+std::optional<VantrelVornRawSample> Client::ApplyValueCore(VantrelVornWebSocketSnapshot& snapshot,
+                                                           const VantrelVornWebSocketValue* value, std::int64_t nowMs,
+                                                           bool captureGraphHistory) {
+  std::optional<VantrelVornRawSample> sample;
+  if (!value) return sample;
+  snapshot.receivedAtEpochMs = nowMs;
+  snapshot.sampleTimeMs = ParseLong(value->tmr, snapshot.sampleTimeMs);
+  if (HasAny({value->bv, value->gs, value->re, value->re2, value->tmp, value->bpH, value->pr, value->pr2, value->pr3,
+              value->co2, value->rs1, value->rs2, value->sp2, value->mm}))
+    ApplyRawGroup(snapshot, *value, nowMs, captureGraphHistory, sample);
+  if (HasAny({value->l_d_hf_p_e, value->l_d_hf_p_t, value->hr, value->t1, value->t2, value->t3, value->t4, value->s,
+              value->p1, value->p1_d, value->p1_p, value->p2, value->v}))
+    ApplyIbiHrvGroup(snapshot, *value, nowMs);
+  return sample;
+}
+
+std::optional<VantrelVornRawSample> Client::ApplyValue(VantrelVornWebSocketSnapshot& snapshot,
+                                                       const VantrelVornWebSocketValue* value, std::int64_t nowMs) {
+  return ApplyValueCore(snapshot, value, nowMs, true);
+}
+
+bool Client::HasAny(std::initializer_list<std::string_view> values) {
+  for (const std::string_view value : values)
+    if (!relay::IsBlank(value)) return true;
+  return false;
+}
+
+std::int32_t Client::ParseInt(std::string_view value, std::int32_t fallback) {
+  std::int64_t parsed = 0;
+  return relay::TryParseInvariantInteger(value, std::numeric_limits<std::int32_t>::min(),
+                                         std::numeric_limits<std::int32_t>::max(), parsed)
+             ? static_cast<std::int32_t>(parsed)
+             : fallback;
+}
+
+std::int64_t Client::ParseLong(std::string_view value, std::int64_t fallback) {
+  std::int64_t parsed = 0;
+  return relay::TryParseInvariantInteger(value, std::numeric_limits<std::int64_t>::min(),
+                                         std::numeric_limits<std::int64_t>::max(), parsed)
+             ? parsed
+             : fallback;
+}
+
+double Client::ParseDouble(std::string_view value, double fallback) {
+  double parsed = 0;
+  return relay::TryParseInvariantDouble(value, true, parsed) ? parsed : fallback;
+}
+
+bool Client::TryDisplayNumber(std::string_view text, double& number) { return relay::TryParseDisplayNumber(text, number); }
+
+bool Client::TryAiHrvPiPercent(std::string_view first, std::string_view second, double& percent) {
+  percent = 0;
+  double a = 0;
+  double b = 0;
+  if (!relay::IsBlank(first) && !TryDisplayNumber(first, a)) return false;
+  if (!relay::IsBlank(second) && !TryDisplayNumber(second, b)) return false;
+  if (a < 0 || b < 0 || (a > 0 && b > 0) || (a == 0 && b == 0)) return false;
+  percent = (a > 0 ? a : b) / 1000;
+  return true;
+}
+
+VantrelVornWebSocketSnapshot Client::CloneSnapshot(const VantrelVornWebSocketSnapshot& source) { return source; }
+
+std::string Client::BuildPayloadPreview(std::string_view payload) {
+  std::string preview;
+  relay::AssignPayloadPreview(payload, preview);
+  return preview;
+}
+
+}  // namespace vantrel

@@ -1,0 +1,181 @@
+// Reading relay messages into envelope records.
+#include <string>
+
+#include <boost/json/parse.hpp>
+#include <gtest/gtest.h>
+
+#include "relay/envelope_reader.hpp"
+#include "relay/record_fields.hpp"
+#include "relay/web_socket_client.hpp"
+
+namespace vantrel {
+namespace {
+
+using Client = VantrelVornWebSocketClient;
+
+const VantrelVornWebSocketValue& OnlyValue(const std::optional<VantrelVornWebSocketEnvelope>& envelope) {
+  static const VantrelVornWebSocketValue kNone;
+  if (!envelope || !envelope->values || envelope->values->size() != 1 || !envelope->values->front()) {
+    ADD_FAILURE() << "expected exactly one value record";
+    return kNone;
+  }
+  return *envelope->values->front();
+}
+
+TEST(ParseEnvelopeTest, ReadsEveryDeclaredMemberByName) {
+  std::string json = R"({"err":"0","err_msg":"fine","srl":"SN-1","extra":{"deep":[1,{"x":null}]},"values":[{)";
+  bool first = true;
+  relay::ForEachValueField([&](std::string_view name, auto) {
+    json += (first ? "\"" : ",\"") + std::string(name) + "\":\"" + std::string(name) + "!\"";
+    first = false;
+  });
+  json += "}]}";
+  const auto envelope = Client::ParseEnvelope(json);
+  ASSERT_TRUE(envelope);
+  EXPECT_EQ(envelope->err, "0");
+  EXPECT_EQ(envelope->err_msg, "fine");
+  EXPECT_EQ(envelope->srl, "SN-1");
+  const VantrelVornWebSocketValue& value = OnlyValue(envelope);
+  relay::ForEachValueField([&](std::string_view name, auto member) {
+    EXPECT_EQ(value.*member, std::string(name) + "!") << name;
+  });
+}
+
+struct MemberCase {
+  const char* json;  // the value of member "bv"
+  const char* text;  // what the member reads as
+};
+
+class MemberTextTest : public ::testing::TestWithParam<MemberCase> {};
+
+TEST_P(MemberTextTest, ScalarsKeepTheirLiteralTextAndCompositesReadAsAbsent) {
+  const auto envelope = Client::ParseEnvelope(std::string(R"({"values":[{"gs":"1","bv":)") + GetParam().json + "}]}");
+  const VantrelVornWebSocketValue& value = OnlyValue(envelope);
+  EXPECT_EQ(value.bv, GetParam().text) << GetParam().json;
+  EXPECT_EQ(value.gs, "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MemberTextTest,
+                         ::testing::Values(MemberCase{R"("2311")", "2311"}, MemberCase{"97.50", "97.50"},
+                                           MemberCase{"-0", "-0"}, MemberCase{"1E+3", "1E+3"},
+                                           MemberCase{"123456789012345678901234567890", "123456789012345678901234567890"},
+                                           MemberCase{"true", "true"}, MemberCase{"false", "false"},
+                                           MemberCase{"null", ""}, MemberCase{"[1,2]", ""},
+                                           MemberCase{R"({"a":"b"})", ""}, MemberCase{R"("a\"b\u00e9")", "a\"b\xC3\xA9"},
+                                           MemberCase{R"("")", ""}));
+
+TEST(ParseEnvelopeTest, KeysAreExactAndTheLastRepeatWins) {
+  const auto envelope =
+      Client::ParseEnvelope(R"({"values":[{"BV":"1","bv ":"2","b\u0076":"3","hr":"60","hr":"61","tmr":"5","tmr":null}]})");
+  const VantrelVornWebSocketValue& value = OnlyValue(envelope);
+  EXPECT_EQ(value.bv, "3");
+  EXPECT_EQ(value.hr, "61");
+  EXPECT_EQ(value.tmr, "");
+}
+
+TEST(ParseEnvelopeTest, BlankNullAndMissingValuesAreTold) {
+  EXPECT_FALSE(Client::ParseEnvelope(""));
+  EXPECT_FALSE(Client::ParseEnvelope(" \r\n\t"));
+  EXPECT_FALSE(Client::ParseEnvelope("null"));
+  const auto noValues = Client::ParseEnvelope(R"({"err":"0"})");
+  ASSERT_TRUE(noValues);
+  EXPECT_FALSE(noValues->values);
+  const auto nullValues = Client::ParseEnvelope(R"({"values":null})");
+  ASSERT_TRUE(nullValues);
+  EXPECT_FALSE(nullValues->values);
+  const auto empty = Client::ParseEnvelope(R"({"values":[]})");
+  ASSERT_TRUE(empty && empty->values);
+  EXPECT_TRUE(empty->values->empty());
+  const auto withNull = Client::ParseEnvelope(R"({"values":[null,{"bv":"1"},null]})");
+  ASSERT_TRUE(withNull && withNull->values);
+  ASSERT_EQ(withNull->values->size(), 3u);
+  EXPECT_FALSE((*withNull->values)[0]);
+  EXPECT_EQ((*withNull->values)[1]->bv, "1");
+  EXPECT_FALSE((*withNull->values)[2]);
+}
+
+TEST(ParseEnvelopeTest, TextBeforeTheFirstBraceIsDropped) {
+  EXPECT_EQ(OnlyValue(Client::ParseEnvelope("  0042{\"values\":[{\"bv\":\"9\"}]}\n")).bv, "9");
+  EXPECT_EQ(OnlyValue(Client::ParseEnvelope("data: [ {\"values\":[{\"bv\":\"8\"}]}")).bv, "8");
+  // Without a brace the text goes to the JSON reader as it is.
+  EXPECT_FALSE(Client::ParseEnvelope(" null "));
+  EXPECT_THROW(Client::ParseEnvelope("\"values\""), relay::JsonFormatError);
+}
+
+class MalformedTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(MalformedTest, RaisesWithTheByteItFailedAt) {
+  try {
+    Client::ParseEnvelope(GetParam());
+    ADD_FAILURE() << "accepted: " << GetParam();
+  } catch (const relay::JsonFormatError& e) {
+    EXPECT_NE(std::string(e.what()).find("at byte"), std::string::npos) << e.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MalformedTest,
+                         ::testing::Values(R"({"values":[{"bv":"1"}])", R"({"values":[{"bv":"1",}]})",
+                                           R"({"values":[{"bv":tru}]})", R"({"values":[{"bv":01}]})",
+                                           R"({"values":[{"bv":"1"}]} {"values":[]})", R"({"values":[]}x)",
+                                           R"({values:[]})", R"({"values":[],"x":nul})", R"({"values":[],"x":[1,]})",
+                                           "{\"values\":[{\"bv\":\"a\x01\"}]}", "{\"values\":[],\"x\":\"\xFF\"}",
+                                           R"({"values":5})", R"({"values":{"bv":"1"}})", R"({"values":"x"})",
+                                           R"({"values":[1]})", R"({"values":["bv"]})", R"({"values":[[]]})",
+                                           R"([{"values":[]}])", "\"values\"", "5"));
+
+// Whatever Boost.JSON rejects as JSON, the envelope reader rejects too.
+TEST(ParseEnvelopeTest, AgreesWithBoostJsonOnWhatIsJson) {
+  const char* texts[] = {R"({"values":[],"a":1.})", R"({"values":[],"a":.5})", R"({"values":[],"a":-})",
+                         R"({"values":[],"a":1e})", R"({"values":[],"a":"\x"})", R"({"values":[],"a":"\ud800"})",
+                         R"({"values":[],"a":[[[[[]]]]]})", R"({"values":[],"a":{"b":{"c":true}}})",
+                         R"({"values":[] /* c */})", R"({"values":[],"a":"\u00e9\n"})", R"({"values":[],})"};
+  for (const char* text : texts) {
+    boost::json::error_code ec;
+    boost::json::parse(text, ec);
+    bool threw = false;
+    try {
+      Client::ParseEnvelope(text);
+    } catch (const relay::JsonFormatError&) {
+      threw = true;
+    }
+    EXPECT_EQ(threw, static_cast<bool>(ec)) << text;
+  }
+}
+
+// The client reuses one envelope for every message: what a message leaves behind must never
+// show through in the next one.
+TEST(EnvelopeReaderTest, AReusedEnvelopeReadsLikeAFreshOne) {
+  const char* messages[] = {
+      R"({"srl":"A","err":"1","err_msg":"m","values":[{"bv":"1","hr":"2"},{"gs":"3"},null]})",
+      R"({"values":[{"tmr":"9"}]})",
+      R"({"srl":"B","values":[null,{"bv":"4"}]})",
+      R"({"err":"0"})",
+      R"({"values":[{"re":"97.5"},{"re":"98"},{"re":"99"}]})",
+      R"({"values":[]})",
+  };
+  relay::EnvelopeReader reader;
+  VantrelVornWebSocketEnvelope reused;
+  for (const char* message : messages) {
+    ASSERT_TRUE(reader.Read(message, reused));
+    const auto fresh = Client::ParseEnvelope(message);
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(reused.err, fresh->err) << message;
+    EXPECT_EQ(reused.err_msg, fresh->err_msg) << message;
+    EXPECT_EQ(reused.srl, fresh->srl) << message;
+    ASSERT_EQ(reused.values.has_value(), fresh->values.has_value()) << message;
+    if (!fresh->values) continue;
+    ASSERT_EQ(reused.values->size(), fresh->values->size()) << message;
+    for (std::size_t i = 0; i < fresh->values->size(); ++i) {
+      const auto& a = (*reused.values)[i];
+      const auto& b = (*fresh->values)[i];
+      ASSERT_EQ(a.has_value(), b.has_value()) << message << " [" << i << "]";
+      if (!b) continue;
+      relay::ForEachValueField([&](std::string_view name, auto member) {
+        EXPECT_EQ((*a).*member, (*b).*member) << message << " [" << i << "]." << name;
+      });
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -1,0 +1,163 @@
+// Processing whole messages on the main thread: outcomes, counters, preview, raw-sample queue.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "client_harness.hpp"
+
+namespace vantrel {
+namespace {
+
+using testing::ClientHarness;
+
+struct Outcome {
+  const char* name;
+  const char* message;
+  const char* parseStatus;
+  std::int32_t updates;
+  std::int32_t errors;
+  bool previewUpdated;
+  bool lastErrorSet;
+  bool snapshotChanged;
+};
+
+class ProcessMessageTest : public ::testing::TestWithParam<Outcome> {};
+
+// Starts from an earlier good message, so what a message leaves unchanged is visible.
+TEST_P(ProcessMessageTest, ClassifiesTheMessage) {
+  const Outcome& c = GetParam();
+  ClientHarness h;
+  VantrelVornWebSocketClient& client = h.client;
+  const std::string earlier = R"({"srl":"A","values":[{"bv":"1"}]})";
+  client.ProcessMessage(earlier);
+  ASSERT_EQ(client.ParseStatus(), "ok");
+  const auto snapshotBefore = client.LatestSnapshot();
+  h.nowMs += 1000;
+
+  client.ProcessMessage(c.message);
+
+  EXPECT_EQ(client.ParseStatus(), c.parseStatus);
+  EXPECT_EQ(client.ReceivedUpdateCount(), 1 + c.updates);
+  EXPECT_EQ(client.ErrorCount(), c.errors);
+  EXPECT_EQ(client.LastPayloadPreview(), VantrelVornWebSocketClient::BuildPayloadPreview(c.previewUpdated ? c.message : earlier));
+  EXPECT_EQ(!client.LastError().empty(), c.lastErrorSet) << client.LastError();
+  EXPECT_EQ(client.LatestSnapshot().receivedAtEpochMs != snapshotBefore.receivedAtEpochMs, c.snapshotChanged);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProcessMessageTest,
+    ::testing::Values(
+        Outcome{"Applied", R"({"err":"0","values":[{"bv":"5"}]})", "ok", 1, 0, true, false, true},
+        Outcome{"BlankErrorIsSuccess", R"({"err":"  ","values":[{"bv":"5"}]})", "ok", 1, 0, true, false, true},
+        Outcome{"EmptyValuesCount", R"({"values":[]})", "ok", 1, 0, true, false, false},
+        Outcome{"Heartbeat", R"({"type":"heartbeat","srl":"B"})", "ok", 0, 0, false, false, false},
+        Outcome{"ValuesWithoutQuotesIsNoMessage", R"({values:[{"bv":"1"}]})", "ok", 0, 0, false, false, false},
+        Outcome{"NoValuesArray", R"({"srl":"B","meta":{"values":[1]}})", "invalid_payload", 0, 1, true, false, false},
+        Outcome{"NullValues", R"({"values":null})", "invalid_payload", 0, 1, true, false, false},
+        Outcome{"NotAnObject", "\"values\" null", "parse_error", 0, 1, false, true, false},
+        Outcome{"ErrorReport", R"({"err":"3","err_msg":"sensor_timeout","values":[{"bv":"9"}]})", "sensor_timeout",
+                0, 1, true, false, false},
+        Outcome{"ErrorReportWithoutText", R"({"err":"E1","err_msg":" ","values":[{"bv":"9"}]})", "payload_error",
+                0, 1, true, false, false},
+        Outcome{"PaddedZeroIsAnError", R"({"err":" 0 ","values":[{"bv":"9"}]})", "payload_error", 0, 1, true,
+                false, false},
+        Outcome{"Malformed", R"({"values":[{"bv":"9"})", "parse_error", 0, 1, false, true, false},
+        Outcome{"WrongShape", R"({"values":{"bv":"9"}})", "parse_error", 0, 1, false, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProcessMessageTest, AppliedMessageStampsOnceAndReportsConnected) {
+  ClientHarness h;
+  VantrelVornWebSocketClient& client = h.client;
+  EXPECT_EQ(client.LastMessageAgeMs(), -1);
+  client.ProcessMessage(R"({"values":[]})");
+  EXPECT_EQ(client.ConnectionStatus(), "connected");  // a message means a live relay
+  EXPECT_EQ(client.LastMessageAgeMs(), -1);           // but no value came yet
+  client.ProcessMessage(R"({"srl":"SN-7","values":[{"tmr":"10","bv":"1"},null,{"tmr":"11","gs":"2"}]})");
+  const auto snapshot = client.LatestSnapshot();
+  EXPECT_EQ(snapshot.serial, "SN-7");
+  EXPECT_EQ(snapshot.receivedAtEpochMs, h.nowMs);
+  EXPECT_EQ(snapshot.sampleTimeMs, 11);
+  h.nowMs += 250;
+  EXPECT_EQ(client.LastMessageAgeMs(), 250);
+  h.nowMs -= 1000;  // a clock stepping back never gives a negative age
+  EXPECT_EQ(client.LastMessageAgeMs(), 0);
+  const auto samples = client.DrainRawSamples();
+  ASSERT_EQ(samples.size(), 2u);
+  EXPECT_EQ(samples[0].sampleTimeMs, 10);
+  EXPECT_TRUE(samples[0].hasBvp);
+  EXPECT_EQ(samples[1].sampleTimeMs, 11);
+  EXPECT_EQ(samples[1].rawBvp, 1);
+  EXPECT_FALSE(samples[1].hasBvp);
+  EXPECT_TRUE(client.DrainRawSamples().empty());
+}
+
+TEST(ProcessMessageTest, ParseErrorKeepsThePreviewAndNamesTheFailure) {
+  ClientHarness h;
+  h.client.ProcessMessage(R"({"values":[{"bv":"1"}]})");
+  h.client.ProcessMessage(R"({"values":[{"bv":"2"},]})");
+  EXPECT_EQ(h.client.LastPayloadPreview(), R"({"values":[{"bv":"1"}]})");
+  EXPECT_EQ(h.client.LastError().rfind("JsonFormatError: ", 0), 0u) << h.client.LastError();
+  EXPECT_NE(h.client.LastError().find("at byte"), std::string::npos) << h.client.LastError();
+  EXPECT_EQ(h.client.LatestSnapshot().rawBvp, 1);
+  // The next good message clears the failure text.
+  h.client.ProcessMessage(R"({"values":[{"bv":"3"}]})");
+  EXPECT_EQ(h.client.LastError(), "");
+}
+
+std::string ManyPulseValues(int count, int first) {
+  std::string json = R"({"values":[)";
+  for (int i = 0; i < count; ++i) json += (i ? "," : "") + std::string(R"({"bv":")") + std::to_string(first + i) + "\"}";
+  return json + "]}";
+}
+
+TEST(RawSampleQueueTest, KeepsTheNewest600) {
+  ClientHarness h;
+  h.client.ProcessMessage(ManyPulseValues(700, 0));
+  auto samples = h.client.DrainRawSamples();
+  ASSERT_EQ(samples.size(), 600u);
+  EXPECT_EQ(samples.front().rawBvp, 100);
+  EXPECT_EQ(samples.back().rawBvp, 699);
+  // Across messages too: the oldest go first, order is kept.
+  h.client.ProcessMessage(ManyPulseValues(400, 1000));
+  h.client.ProcessMessage(ManyPulseValues(400, 2000));
+  samples = h.client.DrainRawSamples();
+  ASSERT_EQ(samples.size(), 600u);
+  EXPECT_EQ(samples.front().rawBvp, 1200);
+  EXPECT_EQ(samples[199].rawBvp, 1399);
+  EXPECT_EQ(samples[200].rawBvp, 2000);
+  EXPECT_EQ(samples.back().rawBvp, 2399);
+}
+
+TEST(RawSampleQueueTest, CaptureSwitchDiscardsAndStopsSamples) {
+  ClientHarness h;
+  h.client.ProcessMessage(ManyPulseValues(3, 0));
+  h.client.SetCaptureGraphHistory(false);
+  EXPECT_FALSE(h.client.CaptureGraphHistory());
+  EXPECT_TRUE(h.client.DrainRawSamples().empty());
+  h.client.ProcessMessage(ManyPulseValues(3, 10));
+  EXPECT_TRUE(h.client.DrainRawSamples().empty());
+  EXPECT_EQ(h.client.LatestSnapshot().rawBvp, 12);  // values still apply
+  h.client.SetCaptureGraphHistory(true);
+  EXPECT_TRUE(h.client.DrainRawSamples().empty());  // nothing comes back
+  h.client.ProcessMessage(ManyPulseValues(1, 20));
+  EXPECT_EQ(h.client.DrainRawSamples().size(), 1u);
+}
+
+TEST(EndpointTest, SceneSettingsShowBeforeTheFirstFrame) {
+  vorn::ManualClock clock;
+  vorn::Engine engine(&clock);
+  vorn::Scene& scene = engine.NewScene("relay");
+  engine.BeginSceneLoad();
+  auto& client = scene.CreateNode("Relay").AddComponent<VantrelVornWebSocketClient>();
+  client.Host = "10.0.0.2";
+  client.Port = 9001;
+  client.Path = " relay ";
+  engine.EndSceneLoad();
+  EXPECT_EQ(client.Endpoint(), "ws://10.0.0.2:9001/relay");
+  EXPECT_EQ(client.ConnectionStatus(), "not_started");
+  EXPECT_EQ(client.ParseStatus(), "not_started");
+  EXPECT_EQ(client.TransportSource(), "websocket");
+}
+
+}  // namespace
+}  // namespace vantrel
