@@ -1,6 +1,7 @@
 #include "component_catalog.hpp"
 
 #include "logic/register.hpp"
+#include "relay/register.hpp"
 #include "telemetry/register.hpp"
 #include "text/register.hpp"
 #include "xr/components.hpp"
@@ -11,6 +12,7 @@ namespace vantrel::app {
 
 void RegisterAllComponents(vorn::ComponentRegistry& registry) {
   xr::RegisterXrComponents(registry);
+  RegisterRelayComponents(registry);
   RegisterLogicComponents(registry);
   pico::RegisterTextComponents(registry);
   RegisterTelemetryComponents(registry);
