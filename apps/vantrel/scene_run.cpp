@@ -76,7 +76,11 @@ SceneRun::~SceneRun() {
   if (sink_) engine_->console().RemoveSink(sink_.get());
 }
 
-int SceneRun::Prepare() {
+std::filesystem::path SceneRun::dataDirectory() const {
+  return options_.dataDir.empty() ? desktop::DataDirectory::DefaultRoot() : options_.dataDir;
+}
+
+int SceneRun::Start() {
   const std::filesystem::path source = VANTREL_SOURCE_DIR;
   if (!options_.realTime) manualClock_ = std::make_unique<vorn::ManualClock>();
   engine_ = std::make_unique<vorn::Engine>(manualClock_.get(),
@@ -89,17 +93,21 @@ int SceneRun::Prepare() {
                                                                  SystemMillis(CLOCK_BOOTTIME))
                               : android::CreateSystemDeviceClock();
   engine_->services().Provide<android::DeviceClock>(deviceClock_.get());
+  return kExitOk;
+}
 
+int SceneRun::Prepare() {
   try {
     script_ = options_.input.empty() ? xr::simulated::InputScript{} : xr::simulated::LoadInputScript(options_.input);
   } catch (const xr::simulated::InputScriptError& e) {
     fmt::print(stderr, "run: {}\n", e.what());
     return kExitBadOptions;
   }
-  headset_ = xr::simulated::CreateSimulatedHeadset(*engine_, xr::simulated::CreateScriptInput(*script_));
+  if (!input_) input_ = xr::simulated::CreateScriptInput(*script_);
+  headset_ = xr::simulated::CreateSimulatedHeadset(*engine_, std::move(input_));
   engine_->services().Provide<xr::Headset>(headset_.get());
 
-  const std::filesystem::path dataDir = options_.dataDir.empty() ? desktop::DataDirectory::DefaultRoot() : options_.dataDir;
+  const std::filesystem::path dataDir = dataDirectory();
   try {
     dataDirectory_.emplace(dataDir);
     SnapshotDataDirectory();
@@ -180,7 +188,7 @@ std::string SceneRun::StatusLine() const {
   return line;
 }
 
-int SceneRun::Run() {
+int SceneRun::Run(const std::function<bool()>& afterFrameHook) {
   interrupted = 0;
   auto previous = std::signal(SIGINT, OnInterrupt);
   auto lastDrawn = std::chrono::steady_clock::now() - std::chrono::seconds(1);
@@ -193,6 +201,9 @@ int SceneRun::Run() {
     } else if (interrupted && !engine_->quitRequested()) {
       endedBy_ = "an interrupt";
       engine_->Quit(kExitInterrupted);
+    } else if (afterFrameHook && !afterFrameHook() && !engine_->quitRequested()) {
+      endedBy_ = "its window";
+      engine_->Quit(0);
     }
     const auto now = std::chrono::steady_clock::now();
     if (sink_->terminal() && now - lastDrawn >= std::chrono::milliseconds(200)) {

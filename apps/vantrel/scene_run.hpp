@@ -2,8 +2,11 @@
 // One run of a scene file on this machine: the engine with its clocks, the simulated headset,
 // the desktop host under a data directory, every registered component, the scene (with its
 // command-line overrides), then frames at a fixed rate (or paced in real time) until a limit,
-// the scene's own end, an interrupt or a component failure. Commands assemble a run from
-// options; later ones add a renderer through engine().
+// the scene's own end, an interrupt or a component failure.
+//
+// Steps, in order: Start (engine and clocks); then, optionally, attach a renderer to engine()
+// and give the headset another input with UseInput; Prepare (headset, data directory, host,
+// components); Load; Run; PrintOutputs.
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -17,6 +20,7 @@
 #include "vorn/core/engine.hpp"
 #include "vorn/scene_file/scene_file.hpp"
 #include "xr/headset.hpp"
+#include "xr/simulated/input_script.hpp"
 
 namespace vantrel::app {
 
@@ -49,13 +53,20 @@ class SceneRun {
   SceneRun& operator=(const SceneRun&) = delete;
 
   // Each step returns an exit code of command.hpp; kExitOk means go on.
+  int Start();
+  // In place of the input script (the window's mouse and keys, say); before Prepare.
+  void UseInput(std::unique_ptr<xr::simulated::InputSource> input) { input_ = std::move(input); }
   int Prepare();
   int Load();
-  int Run();
+  // `afterFrame` (optional) runs after every frame; returning false ends the run, as closing
+  // a window does.
+  int Run(const std::function<bool()>& afterFrame = {});
   // Where the outputs of the run are, on standard output.
   void PrintOutputs() const;
 
   vorn::Engine& engine() { return *engine_; }
+  // Where the run writes (the data directory), known from Start on.
+  std::filesystem::path dataDirectory() const;
   const vorn::SceneFileIndex& components() const { return index_; }
   long long framesRun() const { return frames_; }
 
@@ -72,6 +83,7 @@ class SceneRun {
   std::unique_ptr<Sink> sink_;
   std::unique_ptr<android::DeviceClock> deviceClock_;
   std::optional<xr::simulated::InputScript> script_;
+  std::unique_ptr<xr::simulated::InputSource> input_;
   std::unique_ptr<xr::Headset> headset_;
   std::optional<desktop::DataDirectory> dataDirectory_;
   std::unique_ptr<android::DeviceStorage> storage_;  // without a host

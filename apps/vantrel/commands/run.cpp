@@ -46,6 +46,7 @@ int RunScene(RunCommandOptions& o) {
   run.progress = !o.noProgress;
 
   SceneRun scene(run);
+  if (int code = scene.Start(); code != kExitOk) return code;
   if (int code = scene.Prepare(); code != kExitOk) return code;
   if (int code = scene.Load(); code != kExitOk) return code;
   const int code = scene.Run();
