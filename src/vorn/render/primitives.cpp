@@ -119,11 +119,17 @@ Mesh& Primitives::mesh(PrimitiveType type) const {
 }
 
 Node& CreatePrimitive(Scene& scene, PrimitiveType type, std::string name) {
-  Primitives& primitives = Primitives::Of(scene.engine());
+  Node& node = scene.CreateNode(name.empty() ? Primitives::Of(scene.engine()).mesh(type).name() : std::move(name));
+  AddPrimitive(node, type);
+  return node;
+}
+
+void AddPrimitive(Node& node, PrimitiveType type, bool collider) {
+  Primitives& primitives = Primitives::Of(node.scene().engine());
   Mesh& mesh = primitives.mesh(type);
-  Node& node = scene.CreateNode(name.empty() ? mesh.name() : std::move(name));
   node.AddComponent<MeshFilter>().SetMesh(&mesh);
   node.AddComponent<MeshRenderer>().SetSharedMaterial(&primitives.defaultMaterial());
+  if (!collider) return;
   switch (type) {
     case PrimitiveType::Sphere:
       node.AddComponent<SphereCollider>();
@@ -135,7 +141,6 @@ Node& CreatePrimitive(Scene& scene, PrimitiveType type, std::string name) {
       node.AddComponent<MeshCollider>().SetSharedMesh(&mesh);
       break;
   }
-  return node;
 }
 
 }  // namespace vorn

@@ -21,6 +21,9 @@ enum class PrimitiveType { Sphere, Cube, Quad };
 
 // A new root node of `scene`.
 Node& CreatePrimitive(Scene& scene, PrimitiveType type, std::string name = {});
+// Makes an existing node the shape (scene files build their nodes first); `collider` false
+// leaves the collider out.
+void AddPrimitive(Node& node, PrimitiveType type, bool collider = true);
 
 // The engine's built-in shapes and the material primitives start with.
 class Primitives {

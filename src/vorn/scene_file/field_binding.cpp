@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "vorn/render/shader.hpp"
+
 namespace vorn::field_binding {
 
 std::string PointerSegment(std::string_view key) {
@@ -130,6 +132,19 @@ void Bind(Handle<Node>& out, const boost::json::value& value, const ReferenceRes
   Node* node = resolver.ResolveNode(path);
   if (!node) throw FieldBindingError("", "dangling reference \"" + std::string(path) + "\": no such node in this file");
   out = node;
+}
+
+void Bind(Handle<Shader>& out, const boost::json::value& value, const ReferenceResolver& resolver) {
+  if (value.is_null()) {
+    out.reset();
+    return;
+  }
+  if (!value.is_string()) Fail(value, "a shader name");
+  const std::string_view name = value.get_string();
+  Shader* shader = resolver.ResolveShader(name);
+  if (!shader)
+    throw FieldBindingError("", "unknown shader \"" + std::string(name) + "\" (built in, or registered under \"shaders\")");
+  out = shader;
 }
 
 Component* BindComponentReference(const boost::json::value& value, const ReferenceResolver& resolver,

@@ -6,8 +6,9 @@
 // by their enumerator name; std::vector as an array; described structs as objects (bound the
 // same way, field by field); Handle<Node> as a node path of the same file ("Parent/Child");
 // Handle<SomeComponent> as a node path (the node's component of that type) or
-// "node path#TypeName" (the component registered under that name there). null leaves a
-// reference empty. Anything else is an error naming the field.
+// "node path#TypeName" (the component registered under that name there); Handle<Shader> as
+// the name of a registered shader. null leaves a reference empty. Anything else is an error
+// naming the field.
 #include <algorithm>
 #include <concepts>
 #include <cstdint>
@@ -29,6 +30,8 @@
 
 namespace vorn {
 
+class Shader;
+
 // A setting that does not fit its field. `pointer` is the JSON pointer of the offending value
 // inside the settings object ("/Port", "/Colors/2").
 class FieldBindingError : public std::runtime_error {
@@ -49,6 +52,8 @@ class ReferenceResolver {
   virtual Node* ResolveNode(std::string_view path) const = 0;
   // A reference "node path#TypeName"; null when the file has no such component.
   virtual Component* ResolveComponent(std::string_view reference) const = 0;
+  // A shader registered with the engine; null when there is none of that name (or no engine).
+  virtual Shader* ResolveShader(std::string_view /*name*/) const { return nullptr; }
 };
 
 using FieldBinder = std::function<void(Component&, const boost::json::object& settings, const ReferenceResolver&)>;
@@ -70,6 +75,7 @@ void Bind(Vector3& out, const boost::json::value& value, const ReferenceResolver
 void Bind(Vector4& out, const boost::json::value& value, const ReferenceResolver&);
 void Bind(Color& out, const boost::json::value& value, const ReferenceResolver&);
 void Bind(Handle<Node>& out, const boost::json::value& value, const ReferenceResolver& resolver);
+void Bind(Handle<Shader>& out, const boost::json::value& value, const ReferenceResolver& resolver);
 // The integer as int64 when it is one and lies in [lo, hi].
 std::int64_t BindInteger(const boost::json::value& value, std::int64_t lo, std::uint64_t hi);
 // The component a reference names, of the wanted type (checked by `isWanted`), or an error.
