@@ -1,29 +1,14 @@
 #include "vorn/core/engine.hpp"
 
-#include <cxxabi.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <exception>
 #include <stdexcept>
 #include <typeinfo>
 
 #include "fmt/format.h"
+#include "vorn/core/type_name.hpp"
 
 namespace vorn {
-
-namespace {
-
-std::string ShortTypeName(const std::type_info& type) {
-  int status = 0;
-  char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-  std::string name = status == 0 && demangled ? demangled : type.name();
-  std::free(demangled);
-  const auto colon = name.rfind("::");
-  return colon == std::string::npos ? name : name.substr(colon + 2);
-}
-
-}  // namespace
 
 Engine::Engine(const Clock* clock, std::vector<std::filesystem::path> resourceRoots)
     : clock_(clock ? clock : &ownClock_),
