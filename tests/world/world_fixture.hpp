@@ -3,6 +3,7 @@
 // message processing (its network side never starts), the status panel, the simulated headset
 // with a hand-set input, a stand-in Android host that records what it is sent, and a device
 // storage that maps device paths into a temporary data directory.
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "../desktop/temp_dir.hpp"
@@ -31,6 +33,14 @@
 #include "xr/simulated/simulated_headset.hpp"
 
 namespace vantrel::world_test {
+
+MATCHER_P3(NearVector, x, y, z, "") {
+  return std::abs(arg.x - x) < 1e-5f && std::abs(arg.y - y) < 1e-5f && std::abs(arg.z - z) < 1e-5f;
+}
+
+// Where the headset layout puts the charts and the exit button.
+inline const vorn::Vector3 kChartRoot{0, 0.42f, 2.65f};
+inline const vorn::Vector3 kExitButton{0, -0.025f, 2.65f};
 
 inline constexpr std::string_view kPersistentDataPath = "/data/user/0/com.vantrel.kelo2/files";
 inline constexpr std::string_view kPackageName = "com.vantrel.kelo2";
@@ -130,9 +140,6 @@ struct WorldOptions {
 class WorldTest : public ::testing::Test {
  protected:
   static constexpr double kFrame = 1.0 / 75;
-  // Where the headset layout puts the charts and the exit button.
-  static inline const vorn::Vector3 kChartRoot{0, 0.42f, 2.65f};
-  static inline const vorn::Vector3 kExitButton{0, -0.025f, 2.65f};
 
   WorldTest() {
     engine.console().AddSink(&console);
