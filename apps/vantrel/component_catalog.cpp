@@ -4,6 +4,7 @@
 #include "relay/register.hpp"
 #include "telemetry/register.hpp"
 #include "text/register.hpp"
+#include "world/register.hpp"
 #include "xr/components.hpp"
 
 // One line per feature folder: its Register<Feature>Components function.
@@ -16,6 +17,7 @@ void RegisterAllComponents(vorn::ComponentRegistry& registry) {
   RegisterLogicComponents(registry);
   pico::RegisterTextComponents(registry);
   RegisterTelemetryComponents(registry);
+  RegisterWorldComponents(registry);
 }
 
 }  // namespace vantrel::app
