@@ -13,6 +13,7 @@
 #include "component_catalog.hpp"
 #include "desktop/host/preference_store.hpp"
 #include "host/host_activity.hpp"
+#include "relay/web_socket_client.hpp"
 #include "run_options.hpp"
 #include "vorn/core/frame_driver.hpp"
 #include "xr/simulated/input_script.hpp"
@@ -33,7 +34,14 @@ std::int64_t SystemMillis(clockid_t id) {
 }  // namespace
 
 std::map<std::string, RunStatusSource, std::less<>>& RunStatusSources() {
-  static std::map<std::string, RunStatusSource, std::less<>> sources;
+  static std::map<std::string, RunStatusSource, std::less<>> sources = {
+      {std::string(kRelayClientType),
+       [](const vorn::Component& component) {
+         const auto& relay = static_cast<const VantrelVornWebSocketClient&>(component);
+         return fmt::format("relay {} {} ({} messages)", relay.ConnectionStatus(), relay.Endpoint(),
+                            relay.ReceivedUpdateCount());
+       }},
+  };
   return sources;
 }
 
@@ -179,13 +187,20 @@ bool SceneRun::Failed() const {
   return engine_->componentFailures() > 0 || (host_ && host_->receiverFailures() > 0);
 }
 
-std::string SceneRun::StatusLine() const {
-  std::string line = fmt::format("{:.1f} s  {} frames", engine_->time().unscaledTimeAsDouble(), frames_);
+std::string SceneRun::ComponentStatus() const {
+  std::string status;
   for (const auto& [typeName, component] : index_) {
     auto source = RunStatusSources().find(typeName);
-    if (source != RunStatusSources().end() && component) line += "  " + source->second(*component);
+    if (source == RunStatusSources().end() || !component) continue;
+    status += (status.empty() ? "" : "  ") + source->second(*component);
   }
-  return line;
+  return status;
+}
+
+std::string SceneRun::StatusLine() const {
+  const std::string components = ComponentStatus();
+  return fmt::format("{:.1f} s  {} frames{}{}", engine_->time().unscaledTimeAsDouble(), frames_,
+                     components.empty() ? "" : "  ", components);
 }
 
 int SceneRun::Run(const std::function<bool()>& afterFrameHook) {
@@ -193,17 +208,22 @@ int SceneRun::Run(const std::function<bool()>& afterFrameHook) {
   auto previous = std::signal(SIGINT, OnInterrupt);
   auto lastDrawn = std::chrono::steady_clock::now() - std::chrono::seconds(1);
   bool crashed = false;
+  // The components' status is taken while they still exist.
+  const auto stop = [&](int exitCode) {
+    lastStatus_ = ComponentStatus();
+    engine_->Quit(exitCode);
+  };
   const auto afterFrame = [&] {
     ++frames_;
     if (Failed() && !crashed) {
       crashed = true;
-      engine_->Quit(kExitComponentCrashed);
+      stop(kExitComponentCrashed);
     } else if (interrupted && !engine_->quitRequested()) {
       endedBy_ = "an interrupt";
-      engine_->Quit(kExitInterrupted);
+      stop(kExitInterrupted);
     } else if (afterFrameHook && !afterFrameHook() && !engine_->quitRequested()) {
       endedBy_ = "its window";
-      engine_->Quit(0);
+      stop(0);
     }
     const auto now = std::chrono::steady_clock::now();
     if (sink_->terminal() && now - lastDrawn >= std::chrono::milliseconds(200)) {
@@ -227,7 +247,7 @@ int SceneRun::Run(const std::function<bool()>& afterFrameHook) {
     } else {
       endedBy_ = options_.frames > 0 && frames_ >= options_.frames ? "the frame limit" : "the time limit";
       // A clean end: components get their quit and destroy steps, streams their last packets.
-      engine_->Quit(0);
+      stop(0);
     }
   } catch (const std::exception& e) {
     sink_->Clear();
@@ -275,6 +295,7 @@ void SceneRun::PrintOutputs() const {
   fmt::print("run: {} ran {} frames ({:.2f} s{}), ended by {}\n", options_.scene.string(), frames_,
              engine_->time().unscaledTimeAsDouble(),
              manualClock_ ? fmt::format(" at {} Hz", options_.rate) : std::string(", real time"), endedBy_);
+  if (!lastStatus_.empty()) fmt::print("last status: {}\n", lastStatus_);
   if (!dataDirectory_) return;
   fmt::print("outputs under {}:\n", dataDirectory_->root().string());
   const auto written = WrittenFiles();

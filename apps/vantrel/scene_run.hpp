@@ -76,6 +76,7 @@ class SceneRun {
   void SnapshotDataDirectory();
   std::vector<std::string> WrittenFiles() const;
   std::string StatusLine() const;
+  std::string ComponentStatus() const;
 
   SceneRunOptions options_;
   std::unique_ptr<vorn::ManualClock> manualClock_;
@@ -94,6 +95,7 @@ class SceneRun {
   std::map<std::filesystem::path, std::pair<std::filesystem::file_time_type, std::uintmax_t>> before_;
   long long frames_ = 0;
   std::string endedBy_;
+  std::string lastStatus_;  // the components' status at the last frame
 };
 
 }  // namespace vantrel::app

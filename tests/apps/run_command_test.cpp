@@ -70,6 +70,15 @@ TEST_F(RunCommand, PreferencesAreWrittenBeforeTheSceneStarts) {
   EXPECT_NE(run.output.find("  shared_prefs/pico_presentation.xml"), std::string::npos) << run.output;
 }
 
+TEST_F(RunCommand, RelayOptionPointsTheScenesRelayClientElsewhere) {
+  const Outcome run = Run("test_relay --frames 3 --relay ws://127.0.0.1:9/probe");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("last status: relay "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(" ws://127.0.0.1:9/probe "), std::string::npos) << run.output;
+  // A scene without a relay client takes the option too.
+  EXPECT_EQ(Run("test_rig --frames 1 --relay ws://127.0.0.1:9/probe").exitCode, 0);
+}
+
 struct Failure {
   std::string name;
   std::string scene;      // written to a file when it starts with '{'
