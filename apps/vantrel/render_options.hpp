@@ -33,6 +33,8 @@ struct RenderOptions {
 // --window, --window-both-eyes; the window's keys are listed in the help.
 void AddRenderOptions(CLI::App& run, RenderOptions& options);
 
+// Owns the run's OpenGL context (headless or a window) and renderer; destroy it before the
+// engine.
 class RunRenderer {
  public:
   // Null when the options ask for no pictures. Screenshots go to `outputFolder`/screenshots.

@@ -191,8 +191,11 @@ void ShaderProgram::CollectProperties() {
         property.defaultValue.x = static_cast<float>(value);
         break;
       }
+      case GL_FLOAT_VEC2:
+      case GL_FLOAT_VEC3:
       case GL_FLOAT_VEC4:
         property.kind = Kind::Vector;
+        property.components = type == GL_FLOAT_VEC2 ? 2 : type == GL_FLOAT_VEC3 ? 3 : 4;
         glGetUniformfv(program, property.location, glm::value_ptr(property.defaultValue));
         break;
       case GL_SAMPLER_2D:
@@ -201,7 +204,7 @@ void ShaderProgram::CollectProperties() {
         glUniform1i(property.location, property.textureUnit);
         break;
       default:
-        throw GlError(fmt::format("shader property {}: only float, int, vec4 and sampler2D properties exist",
+        throw GlError(fmt::format("shader property {}: only float, int, vec2..vec4 and sampler2D properties exist",
                                   property.name));
     }
     properties_.push_back(std::move(property));
@@ -234,9 +237,16 @@ void ShaderProgram::Use(const PropertySource& material, GLuint white) const {
         // Material integers and floats are interchangeable, as the engine's are.
         glUniform1i(p.location, static_cast<GLint>(material.Float(p.name).value_or(p.defaultValue.x)));
         break;
-      case Kind::Vector:
-        glUniform4fv(p.location, 1, glm::value_ptr(material.Vector(p.name).value_or(p.defaultValue)));
+      case Kind::Vector: {
+        const glm::vec4 value = material.Vector(p.name).value_or(p.defaultValue);
+        if (p.components == 2)
+          glUniform2fv(p.location, 1, glm::value_ptr(value));
+        else if (p.components == 3)
+          glUniform3fv(p.location, 1, glm::value_ptr(value));
+        else
+          glUniform4fv(p.location, 1, glm::value_ptr(value));
         break;
+      }
       case Kind::Sampler: {
         const GLuint texture = material.Texture(p.name);
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(p.textureUnit));

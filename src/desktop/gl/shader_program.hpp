@@ -11,7 +11,8 @@
 //   in vec3 vorn_Position, vorn_Normal; in vec2 vorn_UV; in vec4 vorn_Color;   (vertex stage)
 //
 // Every other uniform is a material property of the same name ("_Color", "_MainTex",
-// "_Layout"); its initialiser in the file is its value when a material does not set it.
+// "_Layout"): float, int, vec2..vec4 (from the material's colour or vector) or sampler2D. Its
+// initialiser in the file is its value when a material does not set it.
 // Fixed-function state defaults come from pragmas in the file, and a material's "_SrcBlend",
 // "_DstBlend", "_Cull", "_ZWrite" and "_ZTest" values override them:
 //
@@ -81,6 +82,7 @@ class ShaderProgram {
     Kind kind;
     GLint location;
     glm::vec4 defaultValue{0};
+    int components = 4;  // of a vector
     int textureUnit = 0;
   };
 

@@ -145,13 +145,14 @@ constexpr const char* kPropertyShader = R"(
 #pragma vorn cull Off
 uniform vec4 _Color = vec4(0.2, 0.4, 0.6, 1.0);
 uniform float _Gain = 1.0;
+uniform vec2 _Offset = vec2(0.0, 0.25);
 uniform int _Channel = 0;
 #ifdef VERTEX
 void main() { gl_Position = vec4(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0, 0.0, 1.0); }
 #endif
 #ifdef FRAGMENT
 out vec4 c;
-void main() { c = _Color * _Gain; if (_Channel == 1) c = vec4(c.g, 0.0, 0.0, 1.0); }
+void main() { c = _Color * _Gain + vec4(_Offset, 0.0, 0.0); if (_Channel == 1) c = vec4(c.g, 0.0, 0.0, 1.0); }
 #endif
 )";
 
@@ -162,8 +163,9 @@ TEST_F(ShaderProgramTest, UnsetPropertiesFallBackToTheFileDefaults) {
   set.vectors["_Color"] = {1, 0.5f, 0, 1};
   set.floats["_Gain"] = 0.5f;
   set.floats["_Channel"] = 1;
-  EXPECT_TRUE(Near(DrawCentre(program, set), {64, 0, 0, 255}));
-  EXPECT_TRUE(Near(DrawCentre(program, MapSource{}), {51, 102, 153, 255}));
+  set.vectors["_Offset"] = {0.25f, 0.25f, 9, 9};  // a vec2 takes the first two components
+  EXPECT_TRUE(Near(DrawCentre(program, set), {128, 0, 0, 255}));
+  EXPECT_TRUE(Near(DrawCentre(program, MapSource{}), {51, 166, 153, 255}));
 }
 
 // The engine's built-in shaders and the ones the scenes assign all have a source.
