@@ -1,9 +1,12 @@
 #include "render_options.hpp"
 
 #include <chrono>
+#include <ctime>
 #include <fmt/format.h>
 
+#include "command.hpp"
 #include "desktop/gl/window_input_source.hpp"
+#include "scene_run.hpp"
 #include "vorn/core/engine.hpp"
 
 namespace vantrel::app {
@@ -16,7 +19,8 @@ double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::n
 void AddRenderOptions(CLI::App& run, RenderOptions& options) {
   const std::string group = "Pictures";
   run.add_option("--screenshot-every", options.screenshotEvery,
-                 "Write a PNG of both eyes side by side every SECONDS of run time into the run's screenshots folder")
+                 "Write a PNG of both eyes side by side every SECONDS of run time, into screenshots/SCENE_TIME/ "
+                 "under the data directory")
       ->check(CLI::PositiveNumber)
       ->group(group);
   run.add_option("--screenshot-at", options.screenshotAt, "Write a PNG at SECONDS of run time (repeatable)")
@@ -35,26 +39,28 @@ void AddRenderOptions(CLI::App& run, RenderOptions& options) {
          },
          "Size of one eye's picture, WIDTHxHEIGHT (default 1280x720); also the window's eye size")
       ->group(group);
+  std::string keys = desktop::gl::WindowKeyHelp();
+  while (!keys.empty() && keys.back() == '\n') keys.pop_back();
   run.add_flag("--window", options.window,
-               "Show the scene in a window (one eye), paced in real time. Keys:\n" + desktop::gl::WindowKeyHelp())
+               "Show the scene in a window (one eye), paced in real time, the frame time in its title. Keys:\n" + keys)
       ->group(group);
   run.add_flag("--window-both-eyes", options.windowBothEyes, "With --window, show both eyes side by side")
       ->group(group);
 }
 
 std::unique_ptr<RunRenderer> RunRenderer::Create(const RenderOptions& options, vorn::Engine& engine,
-                                                 const std::filesystem::path& outputFolder, const std::string& sceneName) {
+                                                 const std::filesystem::path& screenshotFolder, const std::string& sceneName) {
   if (!options.wanted()) return nullptr;
-  return std::unique_ptr<RunRenderer>(new RunRenderer(options, engine, outputFolder, sceneName));
+  return std::unique_ptr<RunRenderer>(new RunRenderer(options, engine, screenshotFolder, sceneName));
 }
 
-RunRenderer::RunRenderer(const RenderOptions& options, vorn::Engine& engine, const std::filesystem::path& outputFolder,
+RunRenderer::RunRenderer(const RenderOptions& options, vorn::Engine& engine, const std::filesystem::path& screenshotFolder,
                          const std::string& sceneName)
     : options_(options),
       engine_(engine),
       sceneName_(sceneName),
       schedule_(options.screenshotEvery, options.screenshotAt),
-      screenshotFolder_(outputFolder / "screenshots") {
+      screenshotFolder_(screenshotFolder) {
   desktop::gl::GlContext* context = nullptr;
   if (options.window) {
     const int eyes = options.windowBothEyes ? 2 : 1;
@@ -105,6 +111,34 @@ void RunRenderer::UpdateTitle() {
   lastTitleAt_ = now;
   window_->SetTitle(fmt::format("Vantrel - {} - {:.1f} ms ({:.0f} fps)", sceneName_, averageFrameSeconds_ * 1000,
                                 1.0 / averageFrameSeconds_));
+}
+
+}  // namespace vantrel::app
+
+namespace vantrel::app {
+
+int AttachRenderer(SceneRun& run, const std::string& sceneName, const RenderOptions& options,
+                   std::unique_ptr<RunRenderer>& renderer) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const auto folder = run.dataDirectory() / "screenshots" /
+                      fmt::format("{}_{:04}{:02}{:02}-{:02}{:02}{:02}", sceneName, local.tm_year + 1900, local.tm_mon + 1,
+                                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  try {
+    renderer = RunRenderer::Create(options, run.engine(), folder, sceneName);
+  } catch (const desktop::gl::GlError& e) {
+    fmt::print(stderr, "run: no pictures: {}\n", e.what());
+    return kExitFailure;
+  }
+  if (renderer)
+    if (auto input = renderer->TakeWindowInput()) run.UseInput(std::move(input));
+  return kExitOk;
+}
+
+std::function<bool()> AfterFrameHook(RunRenderer* renderer) {
+  if (!renderer) return {};
+  return [renderer] { return renderer->AfterFrame(); };
 }
 
 }  // namespace vantrel::app

@@ -1,9 +1,10 @@
 #pragma once
 // The pictures of `vantrel run`: PNG screenshots of a headless run, or a window. The run
-// command adds the options with AddRenderOptions and, when they ask for pictures, makes a
-// RunRenderer for the run. Without these options no renderer exists and the run is the same
-// apart from pixels.
+// command adds the options with AddRenderOptions and attaches the renderer to its SceneRun
+// with AttachRenderer. Without these options no renderer exists and the run is the same apart
+// from pixels.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "xr/simulated/input_state.hpp"
 
 namespace vantrel::app {
+
+class SceneRun;
 
 struct RenderOptions {
   double screenshotEvery = 0;
@@ -37,10 +40,10 @@ void AddRenderOptions(CLI::App& run, RenderOptions& options);
 // engine.
 class RunRenderer {
  public:
-  // Null when the options ask for no pictures. Screenshots go to `outputFolder`/screenshots.
+  // Null when the options ask for no pictures. Screenshots go to `screenshotFolder`.
   // Throws desktop::gl::GlError when no OpenGL context or window can be had.
   static std::unique_ptr<RunRenderer> Create(const RenderOptions& options, vorn::Engine& engine,
-                                             const std::filesystem::path& outputFolder, const std::string& sceneName);
+                                             const std::filesystem::path& screenshotFolder, const std::string& sceneName);
   ~RunRenderer();
 
   // With a window: the mouse and keys as the simulated headset's input (give it to the
@@ -55,7 +58,7 @@ class RunRenderer {
   int screenshotCount() const { return screenshotCount_; }
 
  private:
-  RunRenderer(const RenderOptions& options, vorn::Engine& engine, const std::filesystem::path& outputFolder,
+  RunRenderer(const RenderOptions& options, vorn::Engine& engine, const std::filesystem::path& screenshotFolder,
               const std::string& sceneName);
   void UpdateTitle();
 
@@ -75,5 +78,13 @@ class RunRenderer {
   double averageFrameSeconds_ = 0;
   double lastTitleAt_ = -1;
 };
+
+// Between SceneRun::Start and Prepare: makes `renderer` when `options` ask for pictures, with
+// screenshots in the data directory under screenshots/SCENE_YYYYMMDD-HHMMSS, and gives the
+// window's input to the headset. kExitFailure, said on stderr, when OpenGL cannot be had.
+int AttachRenderer(SceneRun& run, const std::string& sceneName, const RenderOptions& options,
+                   std::unique_ptr<RunRenderer>& renderer);
+// What SceneRun::Run calls after each frame; nothing without a renderer.
+std::function<bool()> AfterFrameHook(RunRenderer* renderer);
 
 }  // namespace vantrel::app

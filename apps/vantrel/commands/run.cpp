@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "command.hpp"
+#include "render_options.hpp"
 #include "run_options.hpp"
 #include "scene_run.hpp"
 
@@ -22,6 +23,7 @@ struct RunCommandOptions {
   bool noTelemetry = false;
   bool noProgress = false;
   SceneRunOptions run;
+  RenderOptions render;
 };
 
 int RunScene(RunCommandOptions& o) {
@@ -44,12 +46,15 @@ int RunScene(RunCommandOptions& o) {
   run.host.missingMethods.insert(o.missing.begin(), o.missing.end());
   run.host.telemetry = !o.noTelemetry;
   run.progress = !o.noProgress;
+  if (o.render.window) run.realTime = true;
 
   SceneRun scene(run);
   if (int code = scene.Start(); code != kExitOk) return code;
+  std::unique_ptr<RunRenderer> renderer;
+  if (int code = AttachRenderer(scene, run.scene.stem().string(), o.render, renderer); code != kExitOk) return code;
   if (int code = scene.Prepare(); code != kExitOk) return code;
   if (int code = scene.Load(); code != kExitOk) return code;
-  const int code = scene.Run();
+  const int code = scene.Run(AfterFrameHook(renderer.get()));
   scene.PrintOutputs();
   return code;
 }
@@ -86,6 +91,7 @@ const CommandRegistration registration("run", [](CLI::App& parent, int& exitCode
   cmd->add_option("--set", o.sets, "Set a field of every component of a type before the scene starts: Type.Field=VALUE (repeatable)");
   cmd->add_option("--relay", o.relay, "Point every relay client of the scene at ws://HOST:PORT/PATH");
   cmd->add_flag("--no-progress", o.noProgress, "No progress line on the terminal");
+  AddRenderOptions(*cmd, o.render);
   cmd->footer(fmt::format("Exit codes: {} clean end, {} cannot run (unwritable data directory, ...), {} bad options or input "
                           "script, {} the scene did not load, {} a component failed, {} interrupted.",
                           int(kExitOk), int(kExitFailure), int(kExitBadOptions), int(kExitSceneLoadFailed),

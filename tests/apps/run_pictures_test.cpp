@@ -1,0 +1,100 @@
+// `vantrel run` with pictures: screenshots of a headless run on the software rasteriser.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "../desktop/temp_dir.hpp"
+
+namespace {
+
+struct Outcome {
+  int exitCode = -1;
+  std::string output;
+};
+
+Outcome VantrelRun(const std::string& arguments, const TempDir& data) {
+  // SDL's offscreen driver stands in for a display when a test opens a window.
+  const std::string command = "SDL_VIDEODRIVER=offscreen " + std::string(VANTREL_BINARY_DIR) + "/apps/vantrel/vantrel run " + arguments +
+                              " --data-dir " + data.path().string() + " --no-progress 2>&1";
+  Outcome outcome;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return outcome;
+  char buffer[4096];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) outcome.output.append(buffer, n);
+  const int status = ::pclose(pipe);
+  outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return outcome;
+}
+
+std::vector<std::filesystem::path> Pictures(const std::filesystem::path& root) {
+  std::vector<std::filesystem::path> found;
+  if (!std::filesystem::exists(root / "screenshots")) return found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root / "screenshots"))
+    if (entry.path().extension() == ".png") found.push_back(entry.path());
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// Width and height from a PNG's header chunk.
+std::pair<int, int> PngSize(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  unsigned char header[24] = {};
+  in.read(reinterpret_cast<char*>(header), sizeof header);
+  auto word = [&](int at) { return header[at] << 24 | header[at + 1] << 16 | header[at + 2] << 8 | header[at + 3]; };
+  return {word(16), word(20)};
+}
+
+TEST(RunPictures, ScreenshotsOfBothEyesAreWrittenAtTheirTimesAndListed) {
+  TempDir data;
+  const Outcome run = VantrelRun("test_rig --frames 35 --screenshot-at 0.2 --screenshot-every 0.25 --screenshot-size 64x48", data);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const auto pictures = Pictures(data.path());
+  // 0.2 s is frame 15 (0.2 at 75 Hz), 0.25 s frame 19 (0.2533); 35 frames end before 0.5 s.
+  ASSERT_EQ(pictures.size(), 2u) << run.output;
+  EXPECT_EQ(pictures[0].filename(), "frame_00000.200.png");
+  EXPECT_EQ(pictures[1].filename(), "frame_00000.253.png");
+  EXPECT_EQ(PngSize(pictures[0]), (std::pair<int, int>{128, 48}));
+  EXPECT_NE(run.output.find(std::filesystem::relative(pictures[0], data.path()).string()), std::string::npos)
+      << run.output;
+}
+
+TEST(RunPictures, TheRunIsTheSameWithAndWithoutPictures) {
+  TempDir plain, pictured;
+  const Outcome a = VantrelRun("test_rig --frames 30", plain);
+  const Outcome b = VantrelRun("test_rig --frames 30 --screenshot-every 0.1", pictured);
+  ASSERT_EQ(a.exitCode, 0) << a.output;
+  ASSERT_EQ(b.exitCode, 0) << b.output;
+  auto read = [](const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    // Event times are wall-clock stamps; the events and their order are what must agree.
+    std::string events;
+    for (size_t at = 0; (at = text.find("\"event\"", at)) != std::string::npos; ++at)
+      events += text.substr(at, text.find(',', at) - at) + "\n";
+    return events;
+  };
+  EXPECT_EQ(read(plain.path() / "events.jsonl"), read(pictured.path() / "events.jsonl"));
+  EXPECT_TRUE(Pictures(plain.path()).empty());
+  EXPECT_EQ(Pictures(pictured.path()).size(), 3u);
+}
+
+TEST(RunPictures, AWindowRunsInRealTimeAndTakesPicturesToo) {
+  TempDir data;
+  const Outcome run = VantrelRun("test_rig --frames 5 --window --window-both-eyes --screenshot-at 0 --screenshot-size 64x48", data);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("ran 5 frames"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("real time"), std::string::npos) << run.output;
+  EXPECT_EQ(Pictures(data.path()).size(), 1u) << run.output;
+}
+
+TEST(RunPictures, ABadPictureSizeIsABadOption) {
+  TempDir data;
+  const Outcome run = VantrelRun("test_rig --frames 1 --screenshot-size 640by480", data);
+  EXPECT_EQ(run.exitCode, 2) << run.output;
+  EXPECT_NE(run.output.find("--screenshot-size"), std::string::npos) << run.output;
+}
+
+}  // namespace
