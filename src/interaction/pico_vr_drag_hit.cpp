@@ -1,0 +1,119 @@
+// What a controller ray points at: the ray itself, the hit test of one target and picking the
+// nearest target. Panels are hit by what they draw, not by colliders, so a panel needs none.
+#include <cmath>
+#include <limits>
+
+#include "interaction/pico_vr_drag.hpp"
+#include "vorn/physics/plane.hpp"
+#include "vorn/render/mesh_renderer.hpp"
+#include "vorn/text/text_mesh.hpp"
+
+namespace vantrel::pico {
+namespace {
+
+using vorn::Bounds;
+using vorn::Node;
+using vorn::Ray;
+using vorn::Vector3;
+
+constexpr std::string_view kBuiltinSphere = "Sphere";
+// A flat text's meeting point with its own plane can fall outside its zero-thickness box by a
+// rounding error; this much slack (in metres, each side) keeps such a hit.
+constexpr float kPlaneBoxSlack = 1e-4f;
+
+// The mesh a renderer draws from its own geometry; texts count as flat planes instead, as they
+// have no mesh of their own to the classic engine.
+const vorn::Mesh* OwnMesh(const vorn::Renderable& renderer) {
+  const auto* meshRenderer = dynamic_cast<const vorn::MeshRenderer*>(&renderer);
+  if (!meshRenderer || renderer.node().GetComponent<vorn::TextMesh>()) return nullptr;
+  return meshRenderer->mesh();
+}
+
+// Where the ray, carried into `box`'s space, first meets it (as a point of that space).
+bool MeetLocal(const Bounds& box, bool sphere, const Vector3& origin, const Vector3& direction, Vector3& point) {
+  float t = 0;
+  if (sphere) {
+    const float radius = box.extents().x;
+    const Vector3 oc = origin - box.center();
+    const float b = vorn::math::Dot(oc, direction);
+    const float discriminant = b * b - (vorn::math::Dot(oc, oc) - radius * radius);
+    if (discriminant < 0) return false;
+    t = -b - std::sqrt(discriminant);
+    if (t < 0) return false;
+  } else if (!box.IntersectRay(Ray(origin, direction), t)) {
+    return false;
+  }
+  point = origin + direction * t;
+  return true;
+}
+
+// The distance along `ray` at which it meets `box`, a box of `space`'s local coordinates
+// (world coordinates without a space); false when it does not meet it beyond the minimum.
+bool MeetBox(const Bounds& box, bool sphere, const Node* space, const Ray& ray, float& distance) {
+  const Vector3 origin = space ? space->InverseTransformPoint(ray.origin) : ray.origin;
+  const Vector3 direction = vorn::math::Normalized(space ? space->InverseTransformVector(ray.direction) : ray.direction);
+  Vector3 local;
+  if (!MeetLocal(box, sphere, origin, direction, local)) return false;
+  const Vector3 world = space ? space->TransformPoint(local) : local;
+  distance = vorn::math::Dot(world - ray.origin, ray.direction);
+  return distance > PicoVrDrag::kMinHitDistance;
+}
+
+// The plane through the renderer facing along its forward axis, within its world box.
+bool MeetPlane(const vorn::Renderable& renderer, const Ray& ray, float& distance) {
+  const Node& node = renderer.node();
+  float enter = 0;
+  if (!vorn::Plane(node.forward(), node.position()).Raycast(ray, enter) || enter <= PicoVrDrag::kMinHitDistance)
+    return false;
+  Bounds box = renderer.bounds();
+  box.Expand(2 * kPlaneBoxSlack);
+  if (!box.Contains(ray.GetPoint(enter))) return false;
+  distance = enter;
+  return true;
+}
+
+}  // namespace
+
+Ray PicoVrDrag::ControllerRay(const Node& model) {
+  const Node* start = model.FindChild(xr::Controllers::kRayStartName);
+  return Ray(start ? start->position() : model.position(), model.forward() - 0.25f * model.up());
+}
+
+bool PicoVrDrag::Hit(const Target& target, const Ray& ray, float& distance) {
+  distance = std::numeric_limits<float>::infinity();
+  const Node* root = target.root.get();
+  if (!root || !root->activeInHierarchy()) return false;
+  bool hit = false;
+  for (const auto& handle : target.renderers) {
+    const vorn::Renderable* renderer = handle.get();
+    if (!renderer || !renderer->enabled() || !renderer->node().activeInHierarchy()) continue;
+    const auto* line = dynamic_cast<const vorn::LineRenderer*>(renderer);
+    float meet = 0;
+    bool met = false;
+    if (const vorn::Mesh* mesh = OwnMesh(*renderer))
+      met = MeetBox(mesh->bounds(), mesh->name() == kBuiltinSphere, &renderer->node(), ray, meet);
+    else if (line && line->positionCount() > 0)
+      met = MeetBox(line->pointBounds(), false, line->useWorldSpace() ? nullptr : &line->node(), ray, meet);
+    else
+      met = MeetPlane(*renderer, ray, meet);
+    if (met && meet < distance) distance = meet;
+    hit = hit || met;
+  }
+  return hit;
+}
+
+PicoVrDrag::Target* PicoVrDrag::Pick(const Ray& ray, float& distance) const {
+  distance = kMaxDistance;
+  Target* best = nullptr;
+  for (const auto& target : targets) {
+    float meet = 0;
+    // Strictly nearer: beyond the limit nothing is picked, and a tie goes to the earlier one.
+    if (Hit(*target, ray, meet) && meet < distance) {
+      best = target.get();
+      distance = meet;
+    }
+  }
+  return best;
+}
+
+}  // namespace vantrel::pico
