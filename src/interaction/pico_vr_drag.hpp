@@ -76,6 +76,9 @@ class PicoVrDrag final : public vorn::Component {
   // then the nearest meeting distance (it is not read, only written).
   static bool Hit(const Target& target, const vorn::Ray& ray, float& distance);
 
+  // The nearest target under the ray (null for none); `distance` is its distance, or
+  // kMaxDistance when nothing is under the ray. On equal distances the earlier one wins.
+  Target* Pick(const vorn::Ray& ray, float& distance) const;
   // In registration order, destroyed panels dropped.
   const std::vector<std::unique_ptr<Target>>& Targets() const { return targets; }
 
@@ -90,9 +93,6 @@ class PicoVrDrag final : public vorn::Component {
   void HideSdkPointers(vorn::Node& model);
   void HidePointer(int hand);
   void HideBothPointers();
-  // The nearest target under the ray (null for none); `distance` is its distance, or
-  // kMaxDistance when nothing is under the ray.
-  Target* Pick(const vorn::Ray& ray, float& distance) const;
   void ProcessPointer(int hand, const vorn::Ray& ray, bool pressed, bool down);
   void ShowPointer(int hand, const vorn::Ray& ray, float distance, const vorn::Color& color);
   xr::Headset* headset() const;
