@@ -160,6 +160,11 @@ INSTANTIATE_TEST_SUITE_P(
         HitCase{"TextSeenFromBehind", [](T& t) -> Node& { return t.Text({0, 0, 2}, 180); }, {-0.08f, 0, 0}, 2.0f},
         HitCase{"TextBesideTheRay", [](T& t) -> Node& { return t.Text({0, 0, 2}); }, {0.15f, 0, 0}, std::nullopt},
         HitCase{"TextBehindTheOrigin", [](T& t) -> Node& { return t.Text({0, 0, -2}); }, {}, std::nullopt},
+        HitCase{"TextNearerThanTheMinimum", [](T& t) -> Node& { return t.Text({0, 0, 0.03f}); }, {}, std::nullopt},
+        // The meeting point computed for this ray lies a rounding error behind the flat text.
+        HitCase{"TextMetAtARoundingError", [](T& t) -> Node& { return t.Text({0, 0, 0.998818815f}); },
+                {0.0358119011f, 0.2506212f, 0}, 1.033603f,
+                Vector3(-0.0010207952f, -0.0127024669f, 0.998818815f) - Vector3(0.0358119011f, 0.2506212f, 0)},
         HitCase{"TextAlongTheRay", [](T& t) -> Node& { return t.Text({0, 0, 2}, 90); }, {}, std::nullopt},
         HitCase{"NearestPartOfAGroup",
                 [](T& t) -> Node& {

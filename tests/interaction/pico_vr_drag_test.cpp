@@ -256,7 +256,7 @@ TEST_F(PicoVrDragTest, ADragEndingAfterTheHostChangedTheRevisionIsNotStored) {
   EXPECT_FALSE(s.hosted.Stored("HR"));
 }
 
-TEST_F(PicoVrDragTest, PauseLinkLossAndSuspensionEndTheDragStoredAndHideTheRays) {
+TEST_F(PicoVrDragTest, PauseLinkLossHiddenPanelsAndSuspensionEndTheDragStored) {
   DragSession s(dir.path());
   Node& panel = s.Panel("HR", {0, 1.5f, 2});
   s.drag->Register(&panel);
@@ -301,9 +301,16 @@ TEST_F(PicoVrDragTest, PauseLinkLossAndSuspensionEndTheDragStoredAndHideTheRays)
   s.input.connected[0] = true;
 
   drag(0.1f);
-  s.drag->SuspendForReview();
+  panel.SetActive(false);  // hidden panels are let go
+  s.Frame();
   EXPECT_FALSE(s.drag->IsDragging());
   ExpectNear(*s.StoredOffset("HR"), {0.4f, 0, 0});
+  panel.SetActive(true);
+
+  drag(0.1f);
+  s.drag->SuspendForReview();
+  EXPECT_FALSE(s.drag->IsDragging());
+  ExpectNear(*s.StoredOffset("HR"), {0.5f, 0, 0});
   s.Trigger(0, false);
   s.Frame();
   s.Trigger(0, true);
