@@ -1,5 +1,6 @@
 #include "component_catalog.hpp"
 
+#include "interaction/register.hpp"
 #include "logic/register.hpp"
 #include "relay/register.hpp"
 #include "telemetry/register.hpp"
@@ -18,6 +19,7 @@ void RegisterAllComponents(vorn::ComponentRegistry& registry) {
   pico::RegisterTextComponents(registry);
   RegisterTelemetryComponents(registry);
   RegisterWorldComponents(registry);
+  RegisterInteractionComponents(registry);
 }
 
 }  // namespace vantrel::app

@@ -1,11 +1,11 @@
 #include "interaction/register.hpp"
 
-#include "interaction/draggable_panels.hpp"
+#include "interaction/drag_demo_panels.hpp"
 
 namespace vantrel {
 
 void RegisterInteractionComponents(vorn::ComponentRegistry& registry) {
-  registry.Add<pico::PicoDraggablePanels>("PicoDraggablePanels");
+  registry.Add<pico::PicoDragDemoPanels>("PicoDragDemoPanels");
 }
 
 }  // namespace vantrel
