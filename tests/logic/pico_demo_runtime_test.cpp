@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "logic/two_decimals.hpp"
 #include "vorn/core/engine.hpp"
 #include "vorn/render/primitives.hpp"
 
@@ -77,8 +78,8 @@ TEST_F(DemoRuntimeTest, OrbFloorAndLabelShowTheReaction) {
     EXPECT_EQ(orb.localScale(), vorn::Vector3(reaction.OrbScale));
     EXPECT_EQ(orbRenderer->sharedMaterial()->color(), reaction.AccentColor);
     EXPECT_EQ(floorRenderer->sharedMaterial()->color(), reaction.FloorColor);
-    EXPECT_EQ(label.text(), fmt::format("Vantrel PICO Neo 2\nSIMULATED DATA - NO SENSOR\nDemo response: {:.2f}",
-                                        reaction.Calm));
+    EXPECT_EQ(label.text(), fmt::format("Vantrel PICO Neo 2\nSIMULATED DATA - NO SENSOR\nDemo response: {}",
+                                        TwoDecimals{reaction.Calm}));
   }
   EXPECT_NE(label.text(), "Vantrel PICO Neo 2\nSIMULATED DATA - NO SENSOR\nDemo response: 0.50");
   // The orb and floor were given instances of their own; the shared material is untouched.
