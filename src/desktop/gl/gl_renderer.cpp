@@ -65,6 +65,16 @@ void AppendMesh(const vorn::Mesh& mesh, std::vector<Vertex>& vertices, std::vect
   for (int index : mesh.triangles()) indices.push_back(static_cast<std::uint32_t>(index));
 }
 
+// The first enabled camera on an active node, walking without allocating (this runs per frame).
+vorn::Camera* FirstCamera(const vorn::Node& node) {
+  if (!node.activeSelf()) return nullptr;
+  for (const auto& component : node.components())
+    if (auto* camera = dynamic_cast<vorn::Camera*>(component.get()); camera && camera->enabled()) return camera;
+  for (const auto& child : node.children())
+    if (vorn::Camera* camera = FirstCamera(*child)) return camera;
+  return nullptr;
+}
+
 }  // namespace
 
 GlRenderer::GlRenderer(vorn::Engine& engine, const RendererSettings& settings)
@@ -90,8 +100,8 @@ GlRenderer::~GlRenderer() {
 
 vorn::Camera* GlRenderer::ViewingCamera(const vorn::Scene& scene) {
   if (vorn::Camera* main = vorn::Camera::main(scene)) return main;
-  for (vorn::Camera* camera : scene.FindObjectsOfType<vorn::Camera>())
-    if (camera->enabled()) return camera;
+  for (const auto& root : scene.roots())
+    if (vorn::Camera* camera = FirstCamera(*root)) return camera;
   return nullptr;
 }
 

@@ -37,6 +37,18 @@ TEST_F(GlRendererTest, QuadInFrontIsDrawnWhereItIsAndTheBackgroundElsewhere) {
   EXPECT_TRUE(Near(Pixel(0, 32 + offset, 32 + offset), {0, 0, 255, 255}));
 }
 
+TEST_F(GlRendererTest, WithoutAMainCameraTheFirstEnabledOneDrawsAndWithoutAnyTheFrameIsBlack) {
+  camera->node().SetTag("Untagged");
+  camera->SetBackgroundColor({0, 0, 1, 1});
+  Quad({0, 0, 2}, 0.5f, Unlit({1, 0, 0, 1}));
+  Frame();
+  EXPECT_TRUE(Near(Centre(), {255, 0, 0, 255}));
+  EXPECT_TRUE(Near(Pixel(0, 2, 2), {0, 0, 255, 255}));
+  camera->SetEnabled(false);
+  Frame();
+  EXPECT_TRUE(Near(Centre(), {0, 0, 0, 255}));
+}
+
 TEST_F(GlRendererTest, EachEyeLooksFromItsOwnSideOfAStereoCamera) {
   camera->SetStereoEnabled(true);
   vorn::Node& bar = Quad({0, 0, 0.5f}, 1, Unlit({1, 1, 1, 1}));
