@@ -175,11 +175,6 @@ int SceneRun::Load() {
     fmt::print(stderr, "run: {}\n", e.what());
     return kExitBadOptions;
   }
-  // Awake and OnEnable ran at the end of the load.
-  if (Failed()) {
-    fmt::print(stderr, "run: a component failed while the scene started\n");
-    return kExitComponentCrashed;
-  }
   return kExitOk;
 }
 
@@ -207,7 +202,6 @@ int SceneRun::Run(const std::function<bool()>& afterFrameHook) {
   interrupted = 0;
   auto previous = std::signal(SIGINT, OnInterrupt);
   auto lastDrawn = std::chrono::steady_clock::now() - std::chrono::seconds(1);
-  bool crashed = false;
   // The components' status is taken while they still exist.
   const auto stop = [&](int exitCode) {
     lastStatus_ = ComponentStatus();
@@ -215,10 +209,7 @@ int SceneRun::Run(const std::function<bool()>& afterFrameHook) {
   };
   const auto afterFrame = [&] {
     ++frames_;
-    if (Failed() && !crashed) {
-      crashed = true;
-      stop(kExitComponentCrashed);
-    } else if (interrupted && !engine_->quitRequested()) {
+    if (interrupted && !engine_->quitRequested()) {
       endedBy_ = "an interrupt";
       stop(kExitInterrupted);
     } else if (afterFrameHook && !afterFrameHook() && !engine_->quitRequested()) {
@@ -238,10 +229,7 @@ int SceneRun::Run(const std::function<bool()>& afterFrameHook) {
       vorn::FixedStepDriver(*engine_, *manualClock_, options_.rate).Run(limits, afterFrame);
     else
       vorn::RealTimeDriver(*engine_, options_.rate).Run(limits, afterFrame);
-    if (crashed) {
-      endedBy_ = "a component failure";
-      code = kExitComponentCrashed;
-    } else if (engine_->quitRequested()) {
+    if (engine_->quitRequested()) {
       if (endedBy_.empty()) endedBy_ = fmt::format("the scene (exit code {})", engine_->exitCode());
       code = engine_->exitCode();
     } else {
@@ -255,7 +243,8 @@ int SceneRun::Run(const std::function<bool()>& afterFrameHook) {
     endedBy_ = "a failure";
     code = kExitComponentCrashed;
   }
-  if (Failed() && code == kExitOk) code = kExitComponentCrashed;  // a failure while quitting
+  // As on the headset a failing step does not stop the others; the run says so at its end.
+  if (Failed() && code == kExitOk) code = kExitComponentCrashed;
   std::signal(SIGINT, previous);
   sink_->Clear();
   return code;
@@ -296,6 +285,8 @@ void SceneRun::PrintOutputs() const {
              engine_->time().unscaledTimeAsDouble(),
              manualClock_ ? fmt::format(" at {} Hz", options_.rate) : std::string(", real time"), endedBy_);
   if (!lastStatus_.empty()) fmt::print("last status: {}\n", lastStatus_);
+  const int failures = engine_->componentFailures() + (host_ ? host_->receiverFailures() : 0);
+  if (failures > 0) fmt::print("{} component failure{} (see the error lines)\n", failures, failures == 1 ? "" : "s");
   if (!dataDirectory_) return;
   fmt::print("outputs under {}:\n", dataDirectory_->root().string());
   const auto written = WrittenFiles();
