@@ -40,7 +40,7 @@ struct DesktopHostOptions {
   // isTrainingReviewRequested answers true from this many seconds after the start.
   std::optional<double> reviewRequestAfterSeconds;
   // Host methods the bridge reports as missing.
-  std::set<std::string> missingMethods;
+  std::set<std::string, std::less<>> missingMethods;
   // openPicoTelemetry answers 0 (no stream) when false.
   bool telemetry = true;
 };
