@@ -25,12 +25,6 @@ namespace {
 volatile std::sig_atomic_t interrupted = 0;
 extern "C" void OnInterrupt(int) { interrupted = 1; }
 
-std::int64_t SystemMillis(clockid_t id) {
-  timespec ts{};
-  clock_gettime(id, &ts);
-  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
-}
-
 }  // namespace
 
 std::map<std::string, RunStatusSource, std::less<>>& RunStatusSources() {
@@ -97,9 +91,10 @@ int SceneRun::Start() {
   engine_->console().AddSink(sink_.get());
 
   // A fixed-step run keeps wall and boot time in step with its frames, starting from now.
-  deviceClock_ = manualClock_ ? android::CreateEngineDeviceClock(*manualClock_, SystemMillis(CLOCK_REALTIME),
-                                                                 SystemMillis(CLOCK_BOOTTIME))
-                              : android::CreateSystemDeviceClock();
+  deviceClock_ = android::CreateSystemDeviceClock();
+  if (manualClock_)
+    deviceClock_ = android::CreateEngineDeviceClock(*manualClock_, deviceClock_->CurrentTimeMillis(),
+                                                    deviceClock_->ElapsedRealtime());
   engine_->services().Provide<android::DeviceClock>(deviceClock_.get());
   return kExitOk;
 }

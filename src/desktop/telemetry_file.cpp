@@ -1,6 +1,5 @@
 #include "desktop/telemetry_file.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +8,8 @@
 
 #include <fmt/format.h>
 #include <fmt/std.h>
+
+#include "desktop/private_file.hpp"
 
 namespace desktop {
 namespace {
@@ -34,7 +35,7 @@ T GetLittleEndian(const std::uint8_t* in) {
 }  // namespace
 
 TelemetryFileWriter::TelemetryFileWriter(const std::filesystem::path& path) : path_(path) {
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  fd_ = OpenPrivateFile(path, OpenMode::Truncate);
   if (fd_ < 0) throw TelemetryFileError(fmt::format("cannot create {}: {}", path, std::strerror(errno)));
   const auto* magic = reinterpret_cast<const std::uint8_t*>(kTelemetryFileMagic.data());
   WriteAll({magic, kTelemetryFileMagic.size()});
@@ -63,14 +64,8 @@ void TelemetryFileWriter::Append(std::span<const std::uint8_t> records, std::int
 }
 
 void TelemetryFileWriter::WriteAll(std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw TelemetryFileError(fmt::format("cannot write {}: {}", path_, std::strerror(errno)));
-    }
-    bytes = bytes.subspan(static_cast<std::size_t>(n));
-  }
+  if (!WriteFully(fd_, {reinterpret_cast<const char*>(bytes.data()), bytes.size()}))
+    throw TelemetryFileError(fmt::format("cannot write {}: {}", path_, std::strerror(errno)));
 }
 
 TelemetryFileReader::TelemetryFileReader(const std::filesystem::path& path) : path_(path) {

@@ -200,7 +200,7 @@ TEST_F(DesktopHostTest, BadHostEntriesNameTheirPlace) {
   const BadHostEntry cases[] = {
       {R"({"host": [{"at": 1, "event": "explode"}]})", "script.json: /host/0/event: unknown host event \"explode\""},
       {R"({"host": [{"at": 1}]})", "script.json: /host/0: needs \"event\""},
-      {R"({"host": [{"at": 1, "event": "pause", "x": 1}]})", "/host/0/x: unknown key \"x\" for pause"},
+      {R"({"host": [{"at": 1, "event": "pause", "x": 1}]})", "/host/0/x: unknown key \"x\" (keys: event) for pause"},
       {R"({"host": [{"at": 1, "event": "setPreference", "file": "a/b", "key": "k", "value": 1}]})", "/host/0/file"},
       {R"({"host": [{"at": 1, "event": "setPreference", "file": "a", "key": "k", "value": 1.5, "type": "int"}]})",
        "/host/0/value: expected a 32-bit integer"},

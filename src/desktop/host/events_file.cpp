@@ -1,6 +1,5 @@
 #include "desktop/host/events_file.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +7,8 @@
 #include <system_error>
 
 #include <fmt/format.h>
+
+#include "desktop/private_file.hpp"
 
 namespace desktop {
 
@@ -27,7 +28,7 @@ std::string IsoUtcMilliseconds(std::int64_t epochMs) {
 
 EventsFile::EventsFile(std::filesystem::path file, const android::DeviceClock& clock)
     : file_(std::move(file)), clock_(clock) {
-  fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  fd_ = OpenPrivateFile(file_, OpenMode::Append);
   if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "cannot open " + file_.string());
 }
 
@@ -44,13 +45,7 @@ void EventsFile::Append(std::string_view event, const boost::json::object& field
   line["event"] = event;
   for (const auto& [key, value] : fields) line[key] = value;
   const std::string text = boost::json::serialize(line) + "\n";
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd_, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw std::system_error(errno, std::generic_category(), "cannot write " + file_.string());
-    written += static_cast<std::size_t>(n);
-  }
+  if (!WriteFully(fd_, text)) throw std::system_error(errno, std::generic_category(), "cannot write " + file_.string());
   ++lines_;
 }
 

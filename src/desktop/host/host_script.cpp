@@ -6,6 +6,8 @@
 #include <initializer_list>
 
 #include "desktop/host/desktop_host.hpp"
+#include "vorn/scene_file/field_binding.hpp"
+#include "vorn/scene_file/json_text.hpp"
 
 namespace desktop {
 namespace {
@@ -41,9 +43,8 @@ class Reader {
     for (const auto& e : kEvents)
       if (e.name == name) event = &e;
     if (!event) Fail("/event", "unknown host event \"" + name + "\"");
-    for (const auto& [key, value] : entry_.fields)
-      if (std::find(event->keys.begin(), event->keys.end(), std::string_view(key)) == event->keys.end())
-        Fail("/" + std::string(key), "unknown key \"" + std::string(key) + "\" for " + name);
+    if (auto unknown = vorn::FindUnknownKey(entry_.fields, event->keys))
+      Fail("/" + vorn::field_binding::PointerSegment(unknown->key), unknown->message + " for " + name);
     action.kind = event->kind;
     switch (action.kind) {
       case Kind::SessionVideoUrl:

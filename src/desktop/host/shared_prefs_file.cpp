@@ -1,6 +1,5 @@
 #include "desktop/host/shared_prefs_file.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 
 #include <pugixml.hpp>
 
+#include "desktop/private_file.hpp"
 #include "vorn/scene_file/json_text.hpp"
 
 namespace desktop {
@@ -242,17 +242,11 @@ bool WriteSharedPrefsFile(const std::filesystem::path& file, const PreferenceMap
     ::unlink(temporary.c_str());
     return false;
   };
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const int fd = OpenPrivateFile(temporary, OpenMode::Truncate);
   if (fd < 0) return failed("cannot create");
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return failed("cannot write");
-    }
-    written += static_cast<std::size_t>(n);
+  if (!WriteFully(fd, text)) {
+    ::close(fd);
+    return failed("cannot write");
   }
   // On disk before it replaces the old file, so a crash leaves one whole file or the other.
   if (::fsync(fd) != 0) {

@@ -30,6 +30,17 @@ boost::json::value ParseJsonText(std::string_view text) {
   return parser.release();
 }
 
+std::optional<UnknownKey> FindUnknownKey(const boost::json::object& object,
+                                         std::initializer_list<std::string_view> allowed) {
+  for (const auto& [key, value] : object) {
+    if (std::find(allowed.begin(), allowed.end(), std::string_view(key)) != allowed.end()) continue;
+    std::string names;
+    for (auto name : allowed) names += (names.empty() ? "" : ", ") + std::string(name);
+    return UnknownKey{std::string(key), "unknown key \"" + std::string(key) + "\" (keys: " + names + ")"};
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> ReadTextFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;

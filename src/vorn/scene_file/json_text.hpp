@@ -2,6 +2,7 @@
 // JSON files written by people (scene files, input scripts): comments and trailing commas are
 // allowed, and a syntax error says where it is.
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -24,6 +25,15 @@ class JsonSyntaxError : public std::runtime_error {
 };
 
 boost::json::value ParseJsonText(std::string_view text);
+
+// The first key of `object` that is not in `allowed`, with the message
+// 'unknown key "k" (keys: a, b)'; absent when every key is allowed.
+struct UnknownKey {
+  std::string key;
+  std::string message;
+};
+std::optional<UnknownKey> FindUnknownKey(const boost::json::object& object,
+                                         std::initializer_list<std::string_view> allowed);
 // The whole file, or absent when it cannot be read.
 std::optional<std::string> ReadTextFile(const std::filesystem::path& file);
 

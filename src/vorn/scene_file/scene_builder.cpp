@@ -5,6 +5,7 @@
 #include "vorn/core/engine.hpp"
 #include "vorn/render/material.hpp"
 #include "vorn/render/shader.hpp"
+#include "vorn/scene_file/json_text.hpp"
 
 namespace vorn {
 namespace {
@@ -16,12 +17,6 @@ const std::initializer_list<std::string_view> kNodeKeys = {
     "name",     "tag",        "active",    "position", "rotation", "scale",  "parent",
     "children", "components", "primitive", "collider", "material", "text",   "camera"};
 const std::initializer_list<std::string_view> kComponentKeys = {"type", "enabled", "settings"};
-
-std::string Join(std::initializer_list<std::string_view> words) {
-  std::string out;
-  for (auto w : words) out += (out.empty() ? "" : ", ") + std::string(w);
-  return out;
-}
 
 }  // namespace
 
@@ -94,10 +89,8 @@ const json::array* SceneBuilder::OptionalArray(const json::object& object, std::
 
 void SceneBuilder::CheckKeys(const json::object& object, const std::string& pointer,
                              std::initializer_list<std::string_view> allowed) const {
-  for (const auto& [key, value] : object)
-    if (std::find(allowed.begin(), allowed.end(), std::string_view(key)) == allowed.end())
-      Fail(pointer + "/" + field_binding::PointerSegment(key),
-           "unknown key \"" + std::string(key) + "\" (keys: " + Join(allowed) + ")");
+  if (auto unknown = FindUnknownKey(object, allowed))
+    Fail(pointer + "/" + field_binding::PointerSegment(unknown->key), unknown->message);
 }
 
 void SceneBuilder::BuildNode(const json::value& value, const std::string& pointer, bool topLevel, Node* parent,

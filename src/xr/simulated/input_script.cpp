@@ -162,13 +162,8 @@ class Parser {
   }
 
   void Keys(const json::object& object, const std::string& pointer, std::initializer_list<std::string_view> allowed) const {
-    for (const auto& [key, value] : object)
-      if (std::find(allowed.begin(), allowed.end(), std::string_view(key)) == allowed.end()) {
-        std::string names;
-        for (auto a : allowed) names += (names.empty() ? "" : ", ") + std::string(a);
-        Fail(pointer + "/" + vorn::field_binding::PointerSegment(key),
-             "unknown key \"" + std::string(key) + "\" (keys: " + names + ")");
-      }
+    if (auto unknown = vorn::FindUnknownKey(object, allowed))
+      Fail(pointer + "/" + vorn::field_binding::PointerSegment(unknown->key), unknown->message);
   }
 
   // Every entry of a timeline array: its object, pointer, time and step flag.
