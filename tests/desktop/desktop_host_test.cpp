@@ -10,6 +10,7 @@
 #include "host/host_activity.hpp"
 #include "temp_dir.hpp"
 #include "vorn/core/engine.hpp"
+#include "vorn/scene_file/json_text.hpp"
 
 namespace desktop {
 namespace {
@@ -156,6 +157,13 @@ TEST_F(DesktopHostTest, TelemetryStreamsAreWrittenToOneFileEachAndKeepLatePacket
   const auto names = EventNames(directory_.eventsFile());
   EXPECT_EQ(std::count(names.begin(), names.end(), "openPicoTelemetry"), 2);
   EXPECT_EQ(std::count(names.begin(), names.end(), "stopTelemetry"), 1);
+}
+
+TEST_F(DesktopHostTest, StreamsOfEarlierRunsAreNotOverwritten) {
+  std::ofstream(directory_.telemetry() / "stream-7.vtlm") << "earlier run";
+  Start();
+  EXPECT_EQ(FetchActivity(engine_)->openPicoTelemetry(), 8);
+  EXPECT_EQ(vorn::ReadTextFile(directory_.telemetry() / "stream-7.vtlm"), "earlier run");
 }
 
 TEST_F(DesktopHostTest, TelemetryCanBeDeclined) {

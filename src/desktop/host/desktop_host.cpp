@@ -4,6 +4,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 #include <map>
 
 #include "android/host_message.hpp"
@@ -18,6 +21,22 @@
 namespace desktop {
 
 using android::AndroidJavaException;
+
+namespace {
+
+// Streams of earlier runs in the same data directory are kept: new ones are numbered on.
+std::int64_t LastStreamHandle(const std::filesystem::path& folder) {
+  std::int64_t last = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    std::int64_t handle = 0;
+    if (std::sscanf(name.c_str(), "stream-%" SCNd64 ".vtlm", &handle) == 1) last = std::max(last, handle);
+  }
+  return last;
+}
+
+}  // namespace
 
 class DesktopHost::Core final : public android::JavaBridge, public android::HostActivity, public vorn::FrameStartWork {
  public:
@@ -38,6 +57,7 @@ class DesktopHost::Core final : public android::JavaBridge, public android::Host
     }
     std::stable_sort(actions_.begin(), actions_.end(), [](auto& a, auto& b) { return a.at < b.at; });
     done_.assign(actions_.size(), false);
+    lastHandle_ = LastStreamHandle(directory_.telemetry());
   }
 
   void Start(std::weak_ptr<Core> self) {
