@@ -5,6 +5,7 @@
 #include "interaction/pico_vr_drag.hpp"
 #include "vorn/core/engine.hpp"
 #include "vorn/physics/collider.hpp"
+#include "vorn/render/camera.hpp"
 #include "vorn/render/mesh_renderer.hpp"
 #include "vorn/render/primitives.hpp"
 #include "vorn/render/shader.hpp"
@@ -25,6 +26,13 @@ void PicoDragDemoPanels::Start() {
   plateMaterial_->SetColor(PlateColor);
   for (const auto& panel : Panels)
     if (panel) Dress(*panel);
+  // Something to see the panels through, when the scene file gave the viewer no camera.
+  if (Viewer && !Viewer->GetComponent<vorn::Camera>()) {
+    auto& camera = Viewer->AddComponent<vorn::Camera>();
+    camera.SetClearFlags(vorn::CameraClearFlags::SolidColor);
+    camera.SetBackgroundColor({0.05f, 0.06f, 0.08f, 1});
+    camera.SetNearClipPlane(0.05f);  // the controllers are near
+  }
   PicoVrDrag& drag = node().AddComponent<PicoVrDrag>();
   drag.Initialize(shader, Viewer.get());
   for (const auto& panel : Panels) drag.Register(panel.get());

@@ -4,6 +4,7 @@
 // with a PicoVrDrag added to this node, initialised with the graph shader and the viewer. Where
 // each panel stands is logged then, after its stored offset has been applied, and again when the
 // application quits, so one run shows where a drag left a panel and the next where it came back.
+// A viewer without a camera is given one, so that the run can be looked at.
 #include <string>
 #include <string_view>
 #include <vector>
