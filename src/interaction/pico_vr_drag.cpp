@@ -98,7 +98,8 @@ void PicoVrDrag::RefreshLayout() {
   held = nullptr;
   heldHand = -1;
   layoutRevision = std::move(revision);
-  for (const auto& target : targets) Restore(*target, Vector3(0));
+  // By index: a panel's restore callback may register another panel.
+  for (size_t i = 0; i < targets.size(); ++i) Restore(*targets[i], Vector3(0));
 }
 
 void PicoVrDrag::SuspendForReview() {

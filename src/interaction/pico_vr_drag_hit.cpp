@@ -50,11 +50,19 @@ bool MeetLocal(const Bounds& box, bool sphere, const Vector3& origin, const Vect
 // The distance along `ray` at which it meets `box`, a box of `space`'s local coordinates
 // (world coordinates without a space); false when it does not meet it beyond the minimum.
 bool MeetBox(const Bounds& box, bool sphere, const Node* space, const Ray& ray, float& distance) {
-  const Vector3 origin = space ? space->InverseTransformPoint(ray.origin) : ray.origin;
-  const Vector3 direction = vorn::math::Normalized(space ? space->InverseTransformVector(ray.direction) : ray.direction);
+  Vector3 origin = ray.origin;
+  Vector3 direction = ray.direction;
+  vorn::Matrix4 toWorld(1);
+  if (space) {
+    // One walk up the parents for both ways.
+    toWorld = space->localToWorldMatrix();
+    const vorn::Matrix4 toLocal = glm::inverse(toWorld);
+    origin = Vector3(toLocal * vorn::Vector4(origin, 1));
+    direction = vorn::math::Normalized(Vector3(toLocal * vorn::Vector4(direction, 0)));
+  }
   Vector3 local;
   if (!MeetLocal(box, sphere, origin, direction, local)) return false;
-  const Vector3 world = space ? space->TransformPoint(local) : local;
+  const Vector3 world = space ? Vector3(toWorld * vorn::Vector4(local, 1)) : local;
   distance = vorn::math::Dot(world - ray.origin, ray.direction);
   return distance > PicoVrDrag::kMinHitDistance;
 }
