@@ -83,8 +83,8 @@ std::optional<ConnectTarget> ParseEndpoint(std::string_view endpoint, std::strin
 
   // The fragment never goes on the wire; the query does.
   const std::string_view pathAndQuery = rest.substr(0, rest.find('#'));
-  target.path = std::string(pathAndQuery.substr(0, pathAndQuery.find('?')));
-  if (target.path.empty()) target.path.push_back('/');
+  target.pathAndQuery = std::string(pathAndQuery);
+  if (!target.pathAndQuery.starts_with('/')) target.pathAndQuery.insert(0, 1, '/');
   target.requestTarget.reserve(pathAndQuery.size() + 1);
   if (!pathAndQuery.starts_with('/')) target.requestTarget.push_back('/');
   for (const char c : pathAndQuery) {

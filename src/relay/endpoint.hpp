@@ -17,7 +17,7 @@ struct ConnectTarget {
   std::uint16_t port = 0;
   std::string hostHeader;     // "host:port" as written
   std::string requestTarget;  // path and query, percent-encoded where HTTP needs it
-  std::string path;           // the path as written (without query), for re-assembling settings
+  std::string pathAndQuery;   // as written, "/" when empty (for turning a URL into settings)
 };
 
 // Parses an absolute ws:// URI. On failure returns nothing and says why in `error`.

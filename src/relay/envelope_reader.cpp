@@ -1,5 +1,6 @@
 #include "relay/envelope_reader.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -285,6 +286,19 @@ class EnvelopeHandler {
   std::string failure_;
 };
 
+// A few characters of the message around a failure, quoted, for the failure text.
+std::string Excerpt(std::string_view text, std::size_t at) {
+  const auto continuation = [&](std::size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
+  std::size_t from = at > 8 ? at - 8 : 0;
+  while (from > 0 && continuation(from)) --from;  // whole characters only
+  std::size_t to = std::min(text.size(), from + 16);
+  while (to < text.size() && continuation(to)) ++to;
+  std::string excerpt(text.substr(from, to - from));
+  for (char& c : excerpt)
+    if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+  return "'" + excerpt + "'";
+}
+
 }  // namespace
 
 struct EnvelopeReader::Parser {
@@ -309,7 +323,8 @@ bool EnvelopeReader::Read(std::string_view payload, VantrelVornWebSocketEnvelope
   const std::size_t consumed = json.write_some(false, text.data(), text.size(), ec);
   if (ec) {
     const std::string& failure = json.handler().failure();
-    throw JsonFormatError(fmt::format("{} at byte {}", failure.empty() ? ec.message() : failure, base + consumed));
+    throw JsonFormatError(fmt::format("{} at byte {} near {}", failure.empty() ? ec.message() : failure,
+                                      base + consumed, Excerpt(text, consumed)));
   }
   if (consumed < text.size()) throw JsonFormatError(fmt::format("extra text after the JSON at byte {}", base + consumed));
   return json.handler().Finish();
