@@ -169,6 +169,7 @@ class VantrelVornRuntime final : public vorn::Component {
  private:
   void ResolveLogPath();
   void WriteWebSocketChangeLines();
+  void RefreshSnapshot();
   // Deactivates and destroys every active object of that name, so a rebuilt one never meets
   // its predecessor in a lookup by name.
   void DestroyActiveObjectsNamed(std::string_view name);
@@ -190,10 +191,13 @@ class VantrelVornRuntime final : public vorn::Component {
   std::string _lastLoggedPayloadPreview;
   std::int32_t _lastLoggedReconnectCount = -1;
   float _nextPanelHeartbeatAt = 0;
-  // This frame's copy of the relay's latest snapshot, shared by the orb, charts and canopy
-  // (the relay applies messages only in its own frame step, so one copy per frame sees the
-  // same values the three would read one by one).
+  // The relay's latest snapshot as of this frame, shared by the orb, charts and canopy (the
+  // relay applies messages only in its own frame step, so one copy per frame sees the same
+  // values the three would read one by one).
   VantrelVornWebSocketSnapshot _snapshot;
+  const VantrelVornWebSocketClient* _snapshotSource = nullptr;
+  std::int32_t _snapshotUpdateCount = -1;
+  std::int32_t _snapshotErrorCount = -1;
   std::vector<VantrelVornRawSample> _drainedSamples;
 
   // Charts and readout.
