@@ -9,9 +9,9 @@ namespace desktop::gl {
 
 class RenderTarget {
  public:
-  // With `depth`, a 24-bit depth buffer (with stencil) comes along. Throws GlError when the
-  // driver refuses the size.
-  RenderTarget(int width, int height, bool depth = true);
+  // RGBA8 colour with a 24-bit depth buffer (and stencil). Throws GlError when the driver
+  // refuses the size.
+  RenderTarget(int width, int height);
 
   int width() const { return width_; }
   int height() const { return height_; }
