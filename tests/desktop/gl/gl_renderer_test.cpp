@@ -9,6 +9,12 @@
 #include "vorn/render/texture_2d.hpp"
 #include "vorn/text/text_mesh.hpp"
 
+#if defined(__SANITIZE_THREAD__)
+// Mesa's software rasteriser runs its own uninstrumented worker threads; ThreadSanitizer cannot
+// see their synchronisation. (One definition serves the whole test program.)
+extern "C" const char* __tsan_default_suppressions() { return "race:swrast_dri.so\n"; }
+#endif
+
 namespace desktop::gl {
 namespace {
 
