@@ -1,6 +1,9 @@
-// Glyphs: the font atlas gives coverage in alpha; colour from the vertices and _Color.
+// Glyphs: the font atlas gives coverage in alpha; colour from the vertices and _Color. As the
+// engine's own text shader, it ignores depth: a text mesh shows over whatever is in front of
+// it (a label on its plate, even when the plate turns towards the viewer ahead of it).
 #pragma vorn blend SrcAlpha OneMinusSrcAlpha
 #pragma vorn zwrite off
+#pragma vorn ztest Always
 #pragma vorn cull Off
 uniform sampler2D _MainTex;
 uniform vec4 _Color = vec4(1.0);

@@ -154,6 +154,24 @@ TEST_F(GlRendererTest, TextIsDrawnInsideItsMeshBounds) {
   EXPECT_GT(lit, static_cast<int>(0.3f * (right - left) * (bottom - top)));
 }
 
+// As in the engine the scenes were written for, text ignores depth: a timer's text stays
+// readable on a plate that ends up a little in front of it.
+TEST_F(GlRendererTest, TextShowsOverAnOpaquePlateInFrontOfIt) {
+  vorn::Node& node = scene.CreateNode("Timer");
+  node.SetPosition({0, 0, 2});
+  auto& text = node.AddComponent<vorn::TextMesh>();
+  text.SetText("88");
+  text.SetCharacterSize(1);
+  text.SetAnchor(vorn::TextAnchor::MiddleCenter);
+  text.SetColor({1, 0.92f, 0.22f, 1});
+  Quad({0, 0, 1.9f}, 1, Unlit({0.02f, 0.02f, 0.025f, 1}));
+  Frame();
+  int yellow = 0;
+  for (int y = 0; y < kEye; ++y)
+    for (int x = 0; x < kEye; ++x) yellow += Pixel(0, x, y)[0] > 200 && Pixel(0, x, y)[2] < 120;
+  EXPECT_GT(yellow, 40);
+}
+
 TEST_F(GlRendererTest, MissingShaderSourceDrawsMagentaAndSaysSoOnce) {
   vorn::Shader& custom = vorn::Shaders::Of(engine).Register("Custom/NoSuchShader", {});
   Quad({0, 0, 2}, 1, NewMaterial(custom, {1, 1, 1, 1}));
