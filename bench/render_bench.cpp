@@ -1,29 +1,35 @@
-// Headless frame time on the software rasteriser at 1280 x 720 per eye: an empty frame (clear
-// only) and a scene, with the scene's time also given as a ratio to the empty frame measured
-// on the same renderer, and the heap allocations of a steady-state frame. Every frame ends
-// with glFinish, so the rasteriser's own threads are inside the measurement.
+// Headless frame time on the software rasteriser at 1280 x 720 per eye: an empty frame (the
+// camera clearing, nothing else) and the world scene with live data from the relay simulator
+// (`vantrel relay serve`, in its own process, as the relay service is), head on the traces.
+// The world's figure is also given as a ratio to the empty frame, measured on the same
+// renderer just before, and with the heap allocations of this process per frame. Every frame
+// ends with glFinish, so the rasteriser's own threads are inside the measurement.
 #include <benchmark/benchmark.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
-#include <cmath>
+#include <cstdio>
 #include <string>
-#include <vector>
 
 #include "alloc_counter.hpp"
 #include "desktop/gl/gl_context.hpp"
 #include "desktop/gl/gl_renderer.hpp"
+#include "relay/register.hpp"
 #include "vorn/core/engine.hpp"
 #include "vorn/core/node.hpp"
 #include "vorn/render/camera.hpp"
-#include "vorn/render/line_renderer.hpp"
-#include "vorn/render/mesh_renderer.hpp"
-#include "vorn/render/primitives.hpp"
-#include "vorn/render/shaders.hpp"
-#include "vorn/text/text_mesh.hpp"
+#include "vorn/scene_file/scene_file.hpp"
+#include "world/register.hpp"
+#include "xr/components.hpp"
+#include "xr/simulated/input_script.hpp"
+#include "xr/simulated/simulated_headset.hpp"
 
 namespace {
 
 constexpr int kEyeWidth = 1280, kEyeHeight = 720;
+constexpr double kFrameSeconds = 1.0 / 72;
 
 struct Rig {
   std::unique_ptr<desktop::gl::GlContext> context = desktop::gl::CreateHeadlessContext();
@@ -32,94 +38,93 @@ struct Rig {
   desktop::gl::GlRenderer renderer{engine, desktop::gl::RendererSettings{kEyeWidth, kEyeHeight, 0.064f}};
 
   void Frame() {
-    clock.Advance(1.0 / 72);
+    clock.Advance(kFrameSeconds);
     engine.Step();
     glFinish();
   }
-  void Camera(vorn::Scene& scene) {
-    vorn::Node& node = scene.CreateNode("Main Camera");
-    node.SetTag("MainCamera");
-    node.SetPosition({0, 1.6f, 0});
-    auto& camera = node.AddComponent<vorn::Camera>();
-    camera.SetClearFlags(vorn::CameraClearFlags::SolidColor);
-    camera.SetStereoEnabled(true);
-  }
-  // Seconds per frame over `frames` frames, after a warm-up.
+  // Seconds per frame over `frames` frames.
   double TimeFrames(int frames) {
-    for (int i = 0; i < 5; ++i) Frame();
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < frames; ++i) Frame();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / frames;
   }
+  void EmptyScene() {
+    vorn::Node& node = engine.NewScene("empty").CreateNode("Main Camera");
+    node.SetTag("MainCamera");
+    node.AddComponent<vorn::Camera>().SetClearFlags(vorn::CameraClearFlags::SolidColor);
+  }
 };
-
-// A landscape-like load: ground, trees of lit spheres, two live traces over everything, a
-// readout and a plate of text.
-void BuildScene(Rig& rig) {
-  vorn::Scene& scene = rig.engine.NewScene("bench");
-  rig.Camera(scene);
-  vorn::Shaders& shaders = vorn::Shaders::Of(rig.engine);
-  auto material = [&](std::string_view shader, vorn::Color color) -> vorn::Material& {
-    auto& m = rig.engine.CreateAsset<vorn::Material>(shaders.Find(shader), "bench");
-    m.SetColor(color);
-    return m;
-  };
-  vorn::Node& ground = vorn::CreatePrimitive(scene, vorn::PrimitiveType::Quad, "Ground");
-  ground.SetPosition({0, 0, 10});
-  ground.SetEulerAngles({90, 0, 0});
-  ground.SetLocalScale({60, 60, 1});
-  ground.GetComponent<vorn::MeshRenderer>()->SetSharedMaterial(&material("Standard", {0.3f, 0.5f, 0.2f, 1}));
-  vorn::Material& canopy = material("Standard", {0.1f, 0.6f, 0.2f, 1});
-  for (int i = 0; i < 40; ++i) {
-    vorn::Node& tree = vorn::CreatePrimitive(scene, vorn::PrimitiveType::Sphere, "CanopyBase");
-    tree.SetPosition({-15.0f + 0.75f * static_cast<float>(i), 2, 8.0f + static_cast<float>(i % 5) * 3});
-    tree.SetLocalScale({2, 3, 2});
-    tree.GetComponent<vorn::MeshRenderer>()->SetSharedMaterial(&canopy);
-  }
-  vorn::Material& overlay = material("Hidden/Internal-Colored", {1, 0.08f, 0.05f, 1});
-  overlay.SetRenderQueue(5000);
-  overlay.SetInt("_SrcBlend", 5);
-  overlay.SetInt("_DstBlend", 10);
-  overlay.SetInt("_Cull", 0);
-  overlay.SetInt("_ZWrite", 0);
-  overlay.SetInt("_ZTest", 8);
-  for (int trace = 0; trace < 2; ++trace) {
-    auto& line = scene.CreateNode("Trace").AddComponent<vorn::LineRenderer>();
-    const int count = trace == 0 ? 240 : 1200;
-    std::vector<vorn::Vector3> points;
-    for (int i = 0; i < count; ++i)
-      points.emplace_back(-0.45f + 0.9f * static_cast<float>(i) / static_cast<float>(count - 1),
-                          2.0f + 0.105f * (trace == 0 ? 1.0f : -1.0f) + 0.05f * std::sin(static_cast<float>(i) * 0.1f),
-                          2.62f);
-    line.SetPositions(points);
-    line.SetStartWidth(0.006f);
-    line.SetEndWidth(0.006f);
-    line.SetSharedMaterial(&overlay);
-  }
-  for (int i = 0; i < 4; ++i) {
-    vorn::Node& node = scene.CreateNode("Text");
-    node.SetPosition({0.5f, 1.5f + 0.1f * static_cast<float>(i), 2.6f});
-    auto& text = node.AddComponent<vorn::TextMesh>();
-    text.SetText("HR: 72  LF/HF: 1.23");
-    text.SetFontSize(48);
-    text.SetCharacterSize(0.018f);
-  }
-}
 
 void BM_EmptyFrame(benchmark::State& state) {
   Rig rig;
-  rig.Camera(rig.engine.scene());
-  for (int i = 0; i < 5; ++i) rig.Frame();
+  rig.EmptyScene();
+  rig.TimeFrames(5);
   for (auto _ : state) rig.Frame();
 }
 BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond);
 
-void BM_SceneFrame(benchmark::State& state) {
+// `vantrel relay serve` on a free port; its first line says where it listens.
+class RelayProcess {
+ public:
+  RelayProcess() {
+    int out[2];
+    if (::pipe(out) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(out[1], STDOUT_FILENO);
+      ::close(out[0]);
+      const std::string program = VANTREL_BINARY_DIR "/apps/vantrel/vantrel";
+      ::execl(program.c_str(), program.c_str(), "relay", "serve", "--port", "0", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    output_ = ::fdopen(out[0], "r");
+    char line[256] = {};
+    // "relay: listening on ws://127.0.0.1:PORT/ws (...)"
+    if (output_ && std::fgets(line, sizeof line, output_)) std::sscanf(line, "relay: listening on ws://127.0.0.1:%d", &port_);
+  }
+  ~RelayProcess() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGINT);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (output_) std::fclose(output_);
+  }
+  int port() const { return port_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::FILE* output_ = nullptr;
+  int port_ = 0;
+};
+
+void BM_WorldFrame(benchmark::State& state) {
+  RelayProcess relay;
+  if (relay.port() == 0) {
+    state.SkipWithError("the relay simulator did not start (build the vantrel program)");
+    return;
+  }
   Rig rig;
-  rig.Camera(rig.engine.scene());
-  const double empty = rig.TimeFrames(20);
-  BuildScene(rig);
-  for (int i = 0; i < 10; ++i) rig.Frame();
+  rig.EmptyScene();
+  rig.TimeFrames(5);
+  const double empty = rig.TimeFrames(30);
+
+  auto headset = xr::simulated::CreateSimulatedHeadset(
+      rig.engine, xr::simulated::CreateScriptInput(
+                      xr::simulated::LoadInputScript(VANTREL_ASSETS_DIR "/input/world_watch.json")));
+  rig.engine.services().Provide<xr::Headset>(headset.get());
+  vorn::ComponentRegistry registry;
+  xr::RegisterXrComponents(registry);
+  vantrel::RegisterRelayComponents(registry);
+  vantrel::RegisterWorldComponents(registry);
+  vorn::SceneLoadOptions options;
+  options.overrides.push_back(
+      {"VantrelVornWebSocketClient", {{"Port", relay.port()}}, "the benchmark's relay", false});
+  vorn::LoadSceneFile(rig.engine, registry, VANTREL_ASSETS_DIR "/scenes/world.json", options);
+  // Five seconds of frames in real time, so the pulse trace fills up from the live relay.
+  const auto warm = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < warm) rig.Frame();
+
   const auto allocationsBefore = bench::AllocationCount();
   const auto start = std::chrono::steady_clock::now();
   std::int64_t frames = 0;
@@ -127,12 +132,15 @@ void BM_SceneFrame(benchmark::State& state) {
     rig.Frame();
     ++frames;
   }
-  const double perFrame = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / frames;
+  const double perFrame = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                          static_cast<double>(frames);
+  state.counters["empty_ms"] = empty * 1000;
   state.counters["ratio_to_empty"] = perFrame / empty;
   state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(bench::AllocationCount() - allocationsBefore),
                                                       benchmark::Counter::kAvgIterations);
+  rig.engine.services().Provide<xr::Headset>(nullptr);
 }
-BENCHMARK(BM_SceneFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorldFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
