@@ -106,8 +106,8 @@ void BM_WorldFrame(benchmark::State& state) {
   }
   Rig rig;
   rig.EmptyScene();
-  rig.TimeFrames(5);
-  const double empty = rig.TimeFrames(30);
+  rig.TimeFrames(20);
+  const double empty = rig.TimeFrames(300);
 
   auto headset = xr::simulated::CreateSimulatedHeadset(
       rig.engine, xr::simulated::CreateScriptInput(
