@@ -14,7 +14,9 @@
 #include "desktop/host/preference_store.hpp"
 #include "host/host_activity.hpp"
 #include "relay/web_socket_client.hpp"
+#include "resource_roots.hpp"
 #include "run_options.hpp"
+#include "text/pico_localization.hpp"
 #include "vorn/core/frame_driver.hpp"
 #include "xr/simulated/input_script.hpp"
 #include "xr/simulated/simulated_headset.hpp"
@@ -73,6 +75,7 @@ SceneRun::~SceneRun() {
   if (!engine_) return;
   // Components end while the platform they use is still there.
   if (!engine_->quitRequested()) engine_->Quit(0);
+  pico::PicoLocalization::Detach(*engine_);
   if (engine_->services().Get<android::DeviceClock>() == deviceClock_.get())
     engine_->services().Provide<android::DeviceClock>(nullptr);
   if (sink_) engine_->console().RemoveSink(sink_.get());
@@ -83,10 +86,10 @@ std::filesystem::path SceneRun::dataDirectory() const {
 }
 
 int SceneRun::Start() {
-  const std::filesystem::path source = VANTREL_SOURCE_DIR;
   if (!options_.realTime) manualClock_ = std::make_unique<vorn::ManualClock>();
-  engine_ = std::make_unique<vorn::Engine>(manualClock_.get(),
-                                           std::vector<std::filesystem::path>{source / "assets", source / "build" / "assets"});
+  engine_ = std::make_unique<vorn::Engine>(manualClock_.get(), ResourceRoots());
+  // The interface language's catalogue and fonts come from this run's resources.
+  pico::PicoLocalization::Attach(*engine_);
   sink_ = std::make_unique<Sink>(options_.progress && ::isatty(STDERR_FILENO));
   engine_->console().AddSink(sink_.get());
 

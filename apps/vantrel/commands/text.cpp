@@ -4,11 +4,11 @@
 #include <boost/json.hpp>
 #include <fmt/format.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "command.hpp"
+#include "resource_roots.hpp"
 #include "text/pico_localization.hpp"
 #include "vorn/core/engine.hpp"
 
@@ -20,8 +20,7 @@ using vantrel::pico::PicoLocalization;
 enum class Shown { Label, Logical, Visual };
 
 int ShowTexts(const std::string& language, Shown shown, bool json, const std::vector<std::string>& texts) {
-  const std::filesystem::path source(VANTREL_SOURCE_DIR);
-  vorn::Engine engine(nullptr, {source / "assets", source / "build" / "assets"});
+  vorn::Engine engine(nullptr, ResourceRoots());
   vorn::StderrSink sink;
   engine.console().AddSink(&sink);
   PicoLocalization::Attach(engine);
