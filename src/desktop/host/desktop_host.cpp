@@ -156,8 +156,10 @@ class DesktopHost::Core final : public android::JavaBridge, public android::Host
   std::string getPackageName() override { return options_.packageName; }
   void sendBroadcast(const android::Intent& intent) override {
     boost::json::object extras;
-    for (const auto& [name, value] : intent.extras())
-      std::visit([&](const auto& v) { extras[name] = v; }, value);
+    for (const auto& extra : intent.extras()) {
+      const auto& name = extra.first;  // lambdas cannot capture structured bindings in clang 14
+      std::visit([&](const auto& v) { extras[name] = v; }, extra.second);
+    }
     Record("sendBroadcast", {{"action", intent.getAction()}, {"package", intent.getPackage()}, {"extras", extras}});
   }
   std::unique_ptr<android::SharedPreferences> getSharedPreferences(const std::string& name, int mode) override {

@@ -156,7 +156,10 @@ void Bind(std::vector<T>& out, const boost::json::value& value, const ReferenceR
 template <class T>
 void BindObject(T& target, const boost::json::object& settings, const ReferenceResolver& resolver) {
   using Members = boost::describe::describe_members<T, boost::describe::mod_public>;
-  for (const auto& [key, value] : settings) {
+  for (const auto& entry : settings) {
+    // Named references, not a structured binding: lambdas cannot capture bindings in clang 14.
+    const boost::json::string_view key = entry.key();
+    const boost::json::value& value = entry.value();
     bool known = false;
     boost::mp11::mp_for_each<Members>([&](auto D) {
       if (known || key != D.name) return;
