@@ -1,6 +1,4 @@
 // Runs the built vantrel program on small scenes and checks what it says and leaves behind.
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <fstream>
 
@@ -8,25 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "../desktop/temp_dir.hpp"
+#include "../support/vantrel_program.hpp"
 
 namespace {
 
-struct Outcome {
-  int exitCode = -1;
-  std::string output;  // stdout and stderr
-};
+using Outcome = vantrel::testing::ProgramOutcome;
 
-Outcome Vantrel(const std::string& arguments) {
-  const std::string command = std::string(VANTREL_BINARY_DIR) + "/apps/vantrel/vantrel " + arguments + " 2>&1";
-  Outcome outcome;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return outcome;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) outcome.output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return outcome;
-}
+Outcome Vantrel(const std::string& arguments) { return vantrel::testing::RunVantrel(arguments); }
 
 std::vector<std::string> EventNames(const std::filesystem::path& file) {
   std::vector<std::string> names;

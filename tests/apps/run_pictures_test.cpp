@@ -1,32 +1,20 @@
 // `vantrel run` with pictures: screenshots of a headless run on the software rasteriser.
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <fstream>
 
 #include <gtest/gtest.h>
 
 #include "../desktop/temp_dir.hpp"
+#include "../support/vantrel_program.hpp"
 
 namespace {
 
-struct Outcome {
-  int exitCode = -1;
-  std::string output;
-};
+using Outcome = vantrel::testing::ProgramOutcome;
 
 Outcome VantrelRun(const std::string& arguments, const TempDir& data) {
   // SDL's offscreen driver stands in for a display when a test opens a window.
-  const std::string command = "SDL_VIDEODRIVER=offscreen " + std::string(VANTREL_BINARY_DIR) + "/apps/vantrel/vantrel run " + arguments +
-                              " --data-dir " + data.path().string() + " --no-progress 2>&1";
-  Outcome outcome;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return outcome;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) outcome.output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return outcome;
+  return vantrel::testing::RunVantrel("run " + arguments + " --data-dir " + data.path().string() + " --no-progress",
+                                      "SDL_VIDEODRIVER=offscreen");
 }
 
 std::vector<std::filesystem::path> Pictures(const std::filesystem::path& root) {

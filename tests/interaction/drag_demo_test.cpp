@@ -1,8 +1,5 @@
 // The drag demo scene as the vantrel program runs it: a drag in one run, the panel found at its
 // new place in the next, and back home after the host's revision change.
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -10,25 +7,14 @@
 #include <gtest/gtest.h>
 
 #include "../desktop/temp_dir.hpp"
+#include "../support/vantrel_program.hpp"
 
 namespace {
 
-struct Outcome {
-  int exitCode = -1;
-  std::string output;  // stdout and stderr
-};
+using Outcome = vantrel::testing::ProgramOutcome;
 
 Outcome RunDemo(const TempDir& data, const std::string& arguments) {
-  const std::string command = std::string(VANTREL_BINARY_DIR) + "/apps/vantrel/vantrel run drag_demo --no-progress --data-dir " +
-                              data.path().string() + " " + arguments + " 2>&1";
-  Outcome outcome;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return outcome;
-  char buffer[4096];
-  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) outcome.output.append(buffer, n);
-  const int status = ::pclose(pipe);
-  outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return outcome;
+  return vantrel::testing::RunVantrel("run drag_demo --no-progress --data-dir " + data.path().string() + " " + arguments);
 }
 
 bool Says(const Outcome& run, const std::string& line) { return run.output.find(line) != std::string::npos; }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../desktop/temp_dir.hpp"
+#include "../support/vantrel_program.hpp"
 #include "android/device_clock.hpp"
 #include "desktop/host/desktop_host.hpp"
 #include "host/host_activity.hpp"
@@ -29,14 +30,10 @@ struct ProgramRun {
 
 ProgramRun Vantrel(const std::string& arguments, const TempDir& dir) {
   const std::string errPath = (dir / "stderr.txt").string();
-  const std::string command = std::string(VANTREL_BINARY_DIR) + "/apps/vantrel/vantrel " + arguments + " 2>" + errPath;
+  const auto outcome = vantrel::testing::RunVantrel(arguments + " 2>" + errPath, "", false);
   ProgramRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-  run.status = pclose(pipe);
+  run.status = outcome.exitCode;
+  run.out = outcome.output;
   std::ifstream err(errPath);
   run.err.assign(std::istreambuf_iterator<char>(err), {});
   return run;
