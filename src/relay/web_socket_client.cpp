@@ -181,6 +181,11 @@ VantrelVornWebSocketSnapshot VantrelVornWebSocketClient::LatestSnapshot() const 
   return CloneSnapshot(_latestSnapshot);
 }
 
+void VantrelVornWebSocketClient::CopyLatestSnapshot(VantrelVornWebSocketSnapshot& into) const {
+  std::lock_guard lock(_stateLock);
+  into = _latestSnapshot;
+}
+
 std::vector<VantrelVornRawSample> VantrelVornWebSocketClient::DrainRawSamples() {
   std::vector<VantrelVornRawSample> drained;
   std::lock_guard lock(_stateLock);

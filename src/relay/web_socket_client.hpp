@@ -84,6 +84,9 @@ class VantrelVornWebSocketClient final : public vorn::Component {
   std::int64_t LastMessageAgeMs() const;
   // A private copy of the live snapshot.
   VantrelVornWebSocketSnapshot LatestSnapshot() const;
+  // The same copy into a record the caller keeps, reusing its storage, so that a reader
+  // copying every frame allocates nothing once its texts have room.
+  void CopyLatestSnapshot(VantrelVornWebSocketSnapshot& into) const;
   // Every queued raw sample, oldest first; the queue is left empty.
   std::vector<VantrelVornRawSample> DrainRawSamples();
   std::string LastPayloadPreview() const;

@@ -31,8 +31,8 @@ void VantrelVornWorldPanel::Refresh() {
   _receivedUpdateCount = client->ReceivedUpdateCount();
   _errorCount = client->ErrorCount();
   _lastUpdateAgeMs = client->LastMessageAgeMs();
-  const VantrelVornWebSocketSnapshot snapshot = client->LatestSnapshot();
-  ShowLines(&snapshot);
+  client->CopyLatestSnapshot(_snapshot);
+  ShowLines(&_snapshot);
 }
 
 void VantrelVornWorldPanel::ShowLines(const VantrelVornWebSocketSnapshot* snapshot) {

@@ -45,6 +45,7 @@ class VantrelVornWorldPanel final : public vorn::Component {
   std::int32_t _receivedUpdateCount = 0;
   std::int32_t _errorCount = 0;
   std::string _line;  // reused for every line, so an unchanged panel allocates nothing
+  VantrelVornWebSocketSnapshot _snapshot;  // reused for every copy, likewise
 };
 
 }  // namespace vantrel
