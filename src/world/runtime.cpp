@@ -31,7 +31,7 @@ void VantrelVornRuntime::Start() { LogState("start"); }
 void VantrelVornRuntime::Update() {
   if (WebSocketClient) {
     WriteWebSocketChangeLines();
-    RefreshSnapshot();
+    WebSocketClient->CopyLatestSnapshot(_snapshot);
   }
   if (LiveDataPanel) WritePanelHeartbeatIfNeeded();
   UpdateFocusOrbFromGsrDirection();
@@ -42,20 +42,6 @@ void VantrelVornRuntime::Update() {
   UpdateExitGazeButton();
   HandleRecenterInput();
   HandleReturnToAndroidInput();
-}
-
-// The snapshot changes only while the client processes a message, and processing a message
-// always moves its update count or its error count: a copy is taken only then, so frames
-// without news copy nothing.
-void VantrelVornRuntime::RefreshSnapshot() {
-  const VantrelVornWebSocketClient& client = *WebSocketClient;
-  const std::int32_t updates = client.ReceivedUpdateCount();
-  const std::int32_t errors = client.ErrorCount();
-  if (&client == _snapshotSource && updates == _snapshotUpdateCount && errors == _snapshotErrorCount) return;
-  _snapshot = client.LatestSnapshot();
-  _snapshotSource = &client;
-  _snapshotUpdateCount = updates;
-  _snapshotErrorCount = errors;
 }
 
 void VantrelVornRuntime::ApplyQuestRuntimeLayout() {

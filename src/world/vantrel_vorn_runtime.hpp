@@ -169,7 +169,6 @@ class VantrelVornRuntime final : public vorn::Component {
  private:
   void ResolveLogPath();
   void WriteWebSocketChangeLines();
-  void RefreshSnapshot();
   // Deactivates and destroys every active object of that name, so a rebuilt one never meets
   // its predecessor in a lookup by name.
   void DestroyActiveObjectsNamed(std::string_view name);
@@ -193,11 +192,8 @@ class VantrelVornRuntime final : public vorn::Component {
   float _nextPanelHeartbeatAt = 0;
   // The relay's latest snapshot as of this frame, shared by the orb, charts and canopy (the
   // relay applies messages only in its own frame step, so one copy per frame sees the same
-  // values the three would read one by one).
+  // values the three would read one by one); copied in place, so it costs no allocation.
   VantrelVornWebSocketSnapshot _snapshot;
-  const VantrelVornWebSocketClient* _snapshotSource = nullptr;
-  std::int32_t _snapshotUpdateCount = -1;
-  std::int32_t _snapshotErrorCount = -1;
   std::vector<VantrelVornRawSample> _drainedSamples;
 
   // Charts and readout.
