@@ -6,14 +6,17 @@
 
 namespace {
 std::atomic<std::uint64_t> allocations{0};
+thread_local std::uint64_t threadAllocations = 0;
 }
 
 namespace bench {
 std::uint64_t AllocationCount() { return allocations.load(std::memory_order_relaxed); }
+std::uint64_t ThreadAllocationCount() { return threadAllocations; }
 }  // namespace bench
 
 void* operator new(std::size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);
+  ++threadAllocations;
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }

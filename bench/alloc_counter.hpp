@@ -5,4 +5,7 @@
 
 namespace bench {
 std::uint64_t AllocationCount();
+// Those made by the calling thread alone, for a frame measured while other threads (a network
+// thread, a decoder) allocate beside it.
+std::uint64_t ThreadAllocationCount();
 }

@@ -1,0 +1,205 @@
+// One frame of the biofeedback world with a live relay, no rendering. The relay simulator's
+// server runs on a loopback port at its default rate (64 raw messages a second and an IBI/HRV
+// message every second); the world scene's own relay client is connected to it; frames are
+// paced at 75 Hz in real time, so each one sees the messages of its 13.3 ms, as on the headset.
+// Only the frame itself is timed.
+//
+// Reported: the frame time (mean, and as a share of the 13.3 ms frame, the figure to reach being
+// under 1 %), and the main thread's heap allocations per frame, split into frames that write no
+// log line and change no text (the figure to reach is 0) and the others.
+//
+// Arguments: pacing (0: the main thread sleeps between frames; 1: it stays busy, as a headset's
+// does while it renders; a core woken from sleep runs the frame with cold caches and clocks, at
+// about twice the cost) and the runtime (1: as the scene has it; 0: disabled, leaving the
+// engine, the relay client, the status panel, the headset and the host, for comparison).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+
+#include "../tests/desktop/temp_dir.hpp"
+#include "alloc_counter.hpp"
+#include "android/device_clock.hpp"
+#include "desktop/host/data_directory.hpp"
+#include "desktop/host/desktop_host.hpp"
+#include "relay/register.hpp"
+#include "relay/simulator/relay_server.hpp"
+#include "relay/simulator/relay_simulator.hpp"
+#include "relay/web_socket_client.hpp"
+#include "vorn/core/engine.hpp"
+#include "vorn/scene_file/scene_file.hpp"
+#include "vorn/text/text_mesh.hpp"
+#include "world/register.hpp"
+#include "world/vantrel_vorn_runtime.hpp"
+#include "xr/components.hpp"
+#include "xr/simulated/input_script.hpp"
+#include "xr/simulated/simulated_headset.hpp"
+
+namespace {
+
+namespace sim = vantrel::relay::simulator;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kFrameSeconds = 1.0 / 75;
+
+// Counts the world's log lines as they reach the console (they are echoed there one by one).
+class LogLineCounter final : public vorn::ConsoleSink {
+ public:
+  long long lines = 0;
+  void Write(vorn::LogLevel, std::string_view message) override {
+    if (message.starts_with("[VantrelVorn] ")) ++lines;
+  }
+};
+
+// The relay simulator's server on its own thread.
+class LiveRelay {
+ public:
+  LiveRelay() : simulator_(sim::RelaySimulator::Options{}), server_(io_, {"127.0.0.1", 0, "/ws"}, simulator_) {
+    server_.Start();
+    thread_ = std::thread([this] { io_.run(); });
+  }
+  ~LiveRelay() {
+    boost::asio::post(io_, [this] { server_.Stop(); });
+    thread_.join();
+  }
+  std::uint16_t port() const { return server_.port(); }
+
+ private:
+  boost::asio::io_context io_;
+  sim::RelaySimulator simulator_;
+  sim::RelayServer server_;
+  std::thread thread_;
+};
+
+// The world scene as `vantrel run world` assembles it: the simulated headset watching the
+// traces, the desktop host in a temporary data directory, the scene's client on the relay.
+class WorldRig {
+ public:
+  WorldRig(std::uint16_t relayPort, bool busyBetweenFrames, bool withRuntime)
+      : deviceClock_(android::CreateSystemDeviceClock()),
+        directory_(data_.path()),
+        host_(engine_, directory_, *deviceClock_, desktop::DesktopHostOptions{}),
+        busyBetweenFrames_(busyBetweenFrames) {
+    engine_.services().Provide<android::DeviceClock>(deviceClock_.get());
+    host_.ProvideServices();
+    headset_ = xr::simulated::CreateSimulatedHeadset(
+        engine_, xr::simulated::CreateScriptInput(
+                     xr::simulated::LoadInputScript(VANTREL_ASSETS_DIR "/input/world_watch.json")));
+    engine_.services().Provide<xr::Headset>(headset_.get());
+    engine_.console().AddSink(&counter_);
+
+    vorn::ComponentRegistry registry;
+    xr::RegisterXrComponents(registry);
+    vantrel::RegisterRelayComponents(registry);
+    vantrel::RegisterWorldComponents(registry);
+    vorn::SceneLoadOptions options;
+    options.overrides.push_back({"VantrelVornWebSocketClient", {{"Port", relayPort}}, "bench", true});
+    vorn::LoadSceneFile(engine_, registry, VANTREL_ASSETS_DIR "/scenes/world.json", options);
+    client_ = engine_.scene().Find("VantrelRelay")->GetComponent<vantrel::VantrelVornWebSocketClient>();
+    if (!withRuntime) engine_.scene().Find("VantrelRuntime")->GetComponent<vantrel::VantrelVornRuntime>()->SetEnabled(false);
+    for (const char* name : {"BvpHeartRateText", "VantrelVrSessionTimerText"})
+      texts_.push_back(engine_.scene().Find(name)->GetComponent<vorn::TextMesh>());
+  }
+  ~WorldRig() { engine_.console().RemoveSink(&counter_); }
+
+  // Waits, untimed, for the next frame's time on the 75 Hz grid, then runs the frame; returns
+  // its duration. Counts the frame's main-thread allocations and whether it wrote or changed.
+  double PacedFrame(std::uint64_t& allocations, bool& quiet) {
+    next_ += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrameSeconds));
+    if (busyBetweenFrames_)
+      while (Clock::now() < next_) {
+      }
+    else
+      std::this_thread::sleep_until(next_);
+    textsBefore_.clear();
+    for (const auto* text : texts_) textsBefore_.push_back(text->text());
+    const long long linesBefore = counter_.lines;
+
+    const std::uint64_t allocationsBefore = bench::ThreadAllocationCount();
+    const auto start = Clock::now();
+    engine_.Step();
+    const auto end = Clock::now();
+    allocations = bench::ThreadAllocationCount() - allocationsBefore;
+
+    quiet = counter_.lines == linesBefore;
+    for (std::size_t i = 0; i < texts_.size(); ++i) quiet = quiet && texts_[i]->text() == textsBefore_[i];
+    return std::chrono::duration<double>(end - start).count();
+  }
+
+  void StartPacing() { next_ = Clock::now(); }
+  bool Live() const { return client_->ConnectionStatus() == "connected" && client_->LastMessageAgeMs() >= 0; }
+
+ private:
+  TempDir data_;
+  vorn::Engine engine_{nullptr, {VANTREL_ASSETS_DIR, VANTREL_SOURCE_DIR "/build/assets"}};
+  std::unique_ptr<android::DeviceClock> deviceClock_;
+  desktop::DataDirectory directory_;
+  desktop::DesktopHost host_;
+  std::unique_ptr<xr::Headset> headset_;
+  LogLineCounter counter_;
+  vantrel::VantrelVornWebSocketClient* client_ = nullptr;
+  std::vector<const vorn::TextMesh*> texts_;
+  std::vector<std::string> textsBefore_;
+  bool busyBetweenFrames_;
+  Clock::time_point next_;
+};
+
+void BM_WorldFrameWithLiveRelay(benchmark::State& state) {
+  LiveRelay relay;
+  WorldRig world(relay.port(), state.range(0) != 0, state.range(1) != 0);
+  world.StartPacing();
+  std::uint64_t allocations = 0;
+  bool quiet = false;
+  // Connected, the first values in, and past the start-up lines and the first text changes.
+  for (int frame = 0; frame < 75 * 3 || !world.Live(); ++frame) {
+    world.PacedFrame(allocations, quiet);
+    if (frame > 75 * 10) {
+      state.SkipWithError("the relay client did not connect");
+      return;
+    }
+  }
+
+  double seconds = 0, quietSeconds = 0;
+  long long frames = 0, quietFrames = 0;
+  std::uint64_t allAllocations = 0, quietAllocations = 0, mostInAQuietFrame = 0;
+  for (auto _ : state) {
+    const double frame = world.PacedFrame(allocations, quiet);
+    state.SetIterationTime(frame);
+    seconds += frame;
+    ++frames;
+    allAllocations += allocations;
+    if (quiet) {
+      ++quietFrames;
+      quietSeconds += frame;
+      quietAllocations += allocations;
+      mostInAQuietFrame = std::max(mostInAQuietFrame, allocations);
+    }
+  }
+  const auto otherFrames = frames - quietFrames;
+  state.counters["share of 13.3 ms %"] = 100 * (seconds / static_cast<double>(frames)) / kFrameSeconds;
+  state.counters["quiet frames"] = static_cast<double>(quietFrames);
+  state.counters["us/quiet frame"] = quietFrames ? 1e6 * quietSeconds / static_cast<double>(quietFrames) : 0;
+  state.counters["us/other frame"] = otherFrames ? 1e6 * (seconds - quietSeconds) / static_cast<double>(otherFrames) : 0;
+  state.counters["allocs/quiet frame"] = quietFrames ? static_cast<double>(quietAllocations) / quietFrames : 0;
+  state.counters["allocs max quiet"] = static_cast<double>(mostInAQuietFrame);
+  state.counters["allocs/other frame"] =
+      otherFrames ? static_cast<double>(allAllocations - quietAllocations) / static_cast<double>(otherFrames) : 0;
+}
+// 20 s of frames at 75 Hz each.
+BENCHMARK(BM_WorldFrameWithLiveRelay)
+    ->ArgNames({"busy", "runtime"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->UseManualTime()
+    ->Iterations(1500)
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
