@@ -122,15 +122,24 @@ void VantrelVornRuntime::RedrawChart(vorn::LineRenderer& line, std::span<const s
   }
   const auto length = static_cast<std::int32_t>(samples.size());
   const std::int32_t count = std::min(sampleCount, std::clamp(visibleSampleLimit, 2, length));
-  const std::int32_t first = sampleCount - count;
+  // The slot of the oldest visible value; later ones follow slot by slot, wrapping once, which
+  // reads what GetChronologicalSample would without a division per value.
+  const std::int32_t firstSlot =
+      sampleCount < length ? sampleCount - count : (sampleCount - count + nextSampleIndex) % length;
+  const auto forEachVisible = [&](auto&& visit) {
+    std::int32_t slot = firstSlot;
+    for (std::int32_t i = 0; i < count; ++i) {
+      visit(i, samples[static_cast<std::size_t>(slot)]);
+      if (++slot == length) slot = 0;
+    }
+  };
 
   std::int32_t lowest = std::numeric_limits<std::int32_t>::max();
   std::int32_t highest = std::numeric_limits<std::int32_t>::min();
-  for (std::int32_t i = first; i < sampleCount; ++i) {
-    const std::int32_t v = GetChronologicalSample(samples, sampleCount, nextSampleIndex, i);
+  forEachVisible([&](std::int32_t, std::int32_t v) {
     lowest = std::min(lowest, v);
     highest = std::max(highest, v);
-  }
+  });
 
   line.SetPositionCount(count);
   const float width = std::max(0.1f, ChartWidth);
@@ -139,11 +148,10 @@ void VantrelVornRuntime::RedrawChart(vorn::LineRenderer& line, std::span<const s
   // In double: raw readings span the whole int range, whose differences overflow a float's
   // exact integers but not a double's.
   const double range = static_cast<double>(highest) - static_cast<double>(lowest);
-  for (std::int32_t i = 0; i < count; ++i) {
-    const std::int32_t v = GetChronologicalSample(samples, sampleCount, nextSampleIndex, first + i);
+  forEachVisible([&](std::int32_t i, std::int32_t v) {
     const float t = lowest < highest ? static_cast<float>((static_cast<double>(v) - lowest) / range) : 0.5f;
     line.SetPosition(i, {-width / 2 + width * static_cast<float>(i) / steps, centerY - height / 2 + height * t, 0});
-  }
+  });
 }
 
 vorn::TextMesh* VantrelVornRuntime::CreateHeartRateText(vorn::Node& parent) {
