@@ -24,7 +24,12 @@ std::optional<std::filesystem::path> Resources::Find(
 }
 
 std::optional<std::string> Resources::LoadText(std::string_view path) const {
-  const auto file = Find(path, {".json", ".txt", ".bytes"});
+  return LoadText(path, {".json", ".txt", ".bytes"});
+}
+
+std::optional<std::string> Resources::LoadText(std::string_view path,
+                                               std::initializer_list<std::string_view> extensions) const {
+  const auto file = Find(path, extensions);
   if (!file) return std::nullopt;
   std::ifstream in(*file, std::ios::binary);
   if (!in) return std::nullopt;

@@ -23,6 +23,8 @@ class Resources {
                                             std::initializer_list<std::string_view> extensions) const;
   // A text resource (.json, .txt, .bytes), read whole; absent when missing or unreadable.
   std::optional<std::string> LoadText(std::string_view path) const;
+  // The same for a resource with one of `extensions` (each with its dot).
+  std::optional<std::string> LoadText(std::string_view path, std::initializer_list<std::string_view> extensions) const;
 
  private:
   std::vector<std::filesystem::path> roots_;

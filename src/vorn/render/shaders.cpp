@@ -1,6 +1,9 @@
 #include "vorn/render/shaders.hpp"
 
+#include <fmt/format.h>
+
 #include "vorn/core/engine.hpp"
+#include "vorn/render/shader_declaration.hpp"
 
 namespace vorn {
 
@@ -25,7 +28,7 @@ std::vector<ShaderProperty> BlendState() {
 
 }  // namespace
 
-Shaders::Shaders(Engine&) {
+Shaders::Shaders(Engine& engine) : engine_(engine) {
   auto internalColored = BlendState();
   internalColored.insert(internalColored.begin(), ColorProperty("_Color"));
   internalColored.push_back(IntProperty("_Cull", 2));
@@ -62,13 +65,31 @@ Shaders::Shaders(Engine&) {
 
 Shaders& Shaders::Of(Engine& engine) { return engine.Extension<Shaders>(); }
 
-Shader* Shaders::Find(std::string_view name) const {
-  auto it = shaders_.find(name);
-  return it == shaders_.end() ? nullptr : it->second.get();
+Shader* Shaders::Find(std::string_view name) {
+  if (auto it = shaders_.find(name); it != shaders_.end()) return it->second.get();
+  if (missing_.contains(name)) return nullptr;
+  return LoadResource(name);
+}
+
+Shader* Shaders::LoadResource(std::string_view name) {
+  const auto source = engine_.resources().LoadText(fmt::format("shaders/{}", name), {".glsl"});
+  if (!source) {
+    missing_.emplace(name);
+    return nullptr;
+  }
+  try {
+    ShaderDeclaration declaration = ReadShaderDeclaration(*source);
+    return &Register(std::string(name), std::move(declaration.properties), declaration.renderQueue);
+  } catch (const std::invalid_argument& e) {
+    engine_.console().LogWarning(fmt::format("[Shaders] shaders/{}.glsl: {}; the shader is not available", name, e.what()));
+    missing_.emplace(name);
+    return nullptr;
+  }
 }
 
 Shader& Shaders::Register(std::string name, std::vector<ShaderProperty> properties, int renderQueue,
                           bool supported) {
+  if (auto it = missing_.find(name); it != missing_.end()) missing_.erase(it);
   if (auto it = shaders_.find(name); it != shaders_.end()) {
     it->second->Redeclare(std::move(properties), renderQueue, supported);
     return *it->second;

@@ -143,7 +143,7 @@ void Bind(Handle<Shader>& out, const boost::json::value& value, const ReferenceR
   const std::string_view name = value.get_string();
   Shader* shader = resolver.ResolveShader(name);
   if (!shader)
-    throw FieldBindingError("", "unknown shader \"" + std::string(name) + "\" (built in, or registered under \"shaders\")");
+    throw FieldBindingError("", "unknown shader \"" + std::string(name) + "\" (built in, a shaders/ resource, or registered under \"shaders\")");
   out = shader;
 }
 

@@ -84,7 +84,7 @@ Material& SceneBuilder::BuildMaterial(const json::object& spec, const std::strin
   if (!Read(spec, "shader", pointer, shaderName)) Fail(pointer, "a material needs a \"shader\"");
   Shader* shader = Shader::Find(engine_, shaderName);
   if (!shader)
-    Fail(pointer + "/shader", "unknown shader \"" + shaderName + "\" (built in, or registered under \"shaders\")");
+    Fail(pointer + "/shader", "unknown shader \"" + shaderName + "\" (built in, a shaders/ resource, or registered under \"shaders\")");
   std::string name = defaultName;
   Read(spec, "name", pointer, name);
   Material& material = engine_.CreateAsset<Material>(shader, name);

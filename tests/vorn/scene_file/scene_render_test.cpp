@@ -81,6 +81,25 @@ TEST_F(SceneRenderTest, BuildsShadersSkyPrimitivesMaterialsTextsAndCameras) {
   EXPECT_GT(text->mesh().bounds().size().x, 0.1f);  // laid out with the real font
 }
 
+// The renderer's shader files are found by name: a scene assigns them without declaring them.
+TEST_F(SceneRenderTest, ResourceShadersNeedNoDeclaration) {
+  Scene& scene = LoadSceneText(engine, registry, R"({
+    "sky": {"shader": "Skybox/Panoramic", "floats": {"_Rotation": 90}},
+    "nodes": [{"name": "Screen", "primitive": "Quad", "material": {"shader": "PicoChromaKey"},
+               "components": [{"type": "Painter", "settings": {"GraphShader": "Vantrel/Graph"}}]}]})",
+                               "resource_shaders.json");
+  ASSERT_TRUE(scene.skybox);
+  EXPECT_TRUE(scene.skybox->HasProperty("_ImageType"));
+  EXPECT_EQ(scene.skybox->GetFloat("_Rotation"), 90);
+  Material* keyed = scene.Find("Screen")->GetComponent<MeshRenderer>()->sharedMaterial();
+  EXPECT_EQ(keyed->shader()->name(), "PicoChromaKey");
+  EXPECT_FLOAT_EQ(keyed->GetFloat("_Threshold"), 0.3f);
+  EXPECT_EQ(keyed->renderQueue(), RenderQueue::Transparent);
+  auto* painter = scene.Find("Screen")->GetComponent<Painter>();
+  ASSERT_TRUE(painter->GraphShader);
+  EXPECT_TRUE(painter->GraphShader->HasProperty("_Color"));
+}
+
 struct BadRender {
   std::string json;
   std::string message;
