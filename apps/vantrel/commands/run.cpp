@@ -69,7 +69,7 @@ const CommandRegistration registration("run", [](CLI::App& parent, int& exitCode
   cmd->add_option("--rate", o.run.rate, "Frames per second")->capture_default_str()->check(CLI::PositiveNumber);
   cmd->add_flag("--real-time", o.run.realTime, "Pace the frames against the wall clock instead of running them as fast as possible");
   cmd->add_option("--input", o.input, "Input script driving the simulated headset: a name (assets/input/NAME.json) or a path");
-  cmd->add_option("--data-dir", o.dataDir, "The desktop host's data directory (default: $XDG_DATA_HOME/vantrel)");
+  cmd->add_option("--data-dir", o.dataDir, "The desktop host's data directory, where everything the run writes goes (default: $XDG_DATA_HOME/vantrel, else ~/.local/share/vantrel)");
   cmd->add_option("--extra", o.extras, "Launch-intent extra NAME=VALUE; an integer VALUE is a long extra (repeatable)");
   cmd->add_option("--session-seconds", o.run.sessionSeconds,
                   "Session length: sets vantrel_session_deadline_elapsed_ms that many seconds after the start")

@@ -41,7 +41,7 @@ const CommandRegistration registration("session", [](CLI::App& parent, int& exit
   auto* cmd = parent.add_subcommand("session", "Run the main job: a live session, headless");
   static double seconds = 3;
   static double rate = 75;
-  cmd->add_option("--seconds", seconds, "Length of the session in seconds")->capture_default_str();
+  cmd->add_option("--seconds", seconds, "Length of the session in seconds")->capture_default_str()->check(CLI::NonNegativeNumber);
   cmd->add_option("--rate", rate, "Frames per second")->capture_default_str()->check(CLI::PositiveNumber);
   cmd->callback([&exitCode] { exitCode = RunSession(seconds, rate); });
 });
