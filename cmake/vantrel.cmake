@@ -46,9 +46,10 @@ function(vantrel_link_all target)
   target_link_libraries(${target} PRIVATE vantrel_base ${libs})
 endfunction()
 
-# vantrel_test(NAME SOURCES... LIBS ...): one GoogleTest binary, its cases registered with CTest.
+# vantrel_test(NAME SOURCES... LIBS ... [ENVIRONMENT VAR=VALUE...]): one GoogleTest binary, its
+# cases registered with CTest (and run with ENVIRONMENT).
 function(vantrel_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE vantrel_base ${ARG_LIBS} GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE
@@ -56,5 +57,9 @@ function(vantrel_test name)
     VANTREL_ASSETS_DIR="${PROJECT_SOURCE_DIR}/assets"
     VANTREL_BINARY_DIR="${PROJECT_BINARY_DIR}")
   include(GoogleTest)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  set(properties TIMEOUT 120)
+  if(ARG_ENVIRONMENT)
+    list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
 endfunction()

@@ -71,7 +71,11 @@ TEST(RunPictures, TheRunIsTheSameWithAndWithoutPictures) {
 
 TEST(RunPictures, AWindowRunsInRealTimeAndTakesPicturesToo) {
   TempDir data;
-  const Outcome run = VantrelRun("test_rig --frames 5 --window --window-both-eyes --screenshot-at 0 --screenshot-size 64x48", data);
+  // SDL's offscreen driver leaks inside a Mesa driver it unloads, out of LeakSanitizer's reach.
+  const Outcome run = vantrel::testing::RunVantrel(
+      "run test_rig --frames 5 --window --window-both-eyes --screenshot-at 0 --screenshot-size 64x48 --data-dir " +
+          data.path().string() + " --no-progress",
+      "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0");
   ASSERT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find("ran 5 frames"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("real time"), std::string::npos) << run.output;
