@@ -111,8 +111,6 @@ INSTANTIATE_TEST_SUITE_P(Lines, OverlayLineTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GlRendererTest, TransparentSphereBlendsOverWhatIsBehind) {
-  vorn::Shaders::Of(engine).Register(
-      "Vantrel/Breathing", {{"_Color", vorn::ShaderPropertyType::Color, vorn::Vector4(1)}}, vorn::RenderQueue::Transparent);
   Quad({0, 0, 4}, 8, Unlit({1, 1, 1, 1}));
   vorn::Node& sphere = vorn::CreatePrimitive(scene, vorn::PrimitiveType::Sphere, "Breathing");
   sphere.SetPosition({0, 0, 2});

@@ -10,26 +10,12 @@ namespace {
 
 using testing::Near;
 using testing::Rgba;
-using vorn::ShaderPropertyType;
 
 constexpr vorn::Color kRed{1, 0, 0, 1}, kDarkRed{0.5f, 0, 0, 1}, kGreen{0, 1, 0, 1}, kDarkGreen{0, 0.5f, 0, 1};
 
+// The shaders come from their resource files through the engine's registry, as in a scene.
 class SceneShaderTest : public testing::SceneFixture {
  protected:
-  void SetUp() override {
-    SceneFixture::SetUp();
-    auto number = [](const char* name, float value) {
-      return vorn::ShaderProperty{name, ShaderPropertyType::Float, vorn::Vector4(value, 0, 0, 0)};
-    };
-    const vorn::ShaderProperty mainTex{"_MainTex", ShaderPropertyType::Texture, vorn::Vector4(0)};
-    vorn::Shaders::Of(engine).Register("Skybox/Panoramic",
-                                       {mainTex, number("_Rotation", 0), number("_Mapping", 1), number("_ImageType", 0),
-                                        number("_MirrorOnBack", 0), number("_Layout", 0)},
-                                       vorn::RenderQueue::Background);
-    vorn::Shaders::Of(engine).Register("Vantrel/Screen", {mainTex, number("_Layout", 0)});
-    vorn::Shaders::Of(engine).Register("PicoChromaKey", {mainTex}, vorn::RenderQueue::Transparent);
-  }
-
   // A picture split into quadrants: (x, y) from the top left, `columns` x `rows` pixels.
   vorn::Texture2D& Quadrants(vorn::Color topLeft, vorn::Color topRight, vorn::Color bottomLeft, vorn::Color bottomRight,
                              int columns = 8, int rows = 4) {
