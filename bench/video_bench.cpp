@@ -1,32 +1,56 @@
-// Decode throughput of the video player beside FFmpeg's own command-line decoder: the 360
-// sample decoded into a 4096 x 2048 texture by the player, and `ffmpeg -benchmark` decoding
-// the same file to nothing with the same thread count, in one run. Counters: player_fps,
-// ffmpeg_fps and ratio (player over ffmpeg; the goal is at least 0.9).
+// Decode throughput of the video player beside FFmpeg's own command-line decoder, in one run,
+// for two 4096 x 2048 360 movies: film-like footage (grain in every frame, made for the
+// benchmarks by scripts/assets.d/20-bench-media), whose decoding costs what real footage
+// costs, and the flat test pattern of the tests, which decodes almost for free and so shows
+// the player's fixed cost per picture. The player decodes into a 4096 x 2048 texture (its
+// conversion to RGBA, in slices on four threads, is work ffmpeg does not do); `ffmpeg
+// -benchmark` decodes the same file to nothing with the same codec thread count.
+// Each iteration runs the two back to back; the counters are medians over the iterations, so a
+// burst of other load on the machine moves neither figure much: player_fps, ffmpeg_fps, ratio
+// (of each iteration's pair; player over ffmpeg, the goal is at least 0.9) and the player's
+// heap allocations per picture after the first ten.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "alloc_counter.hpp"
 #include "vorn/core/engine.hpp"
 #include "vorn/render/render_texture.hpp"
 #include "vorn/video/video_player.hpp"
 
 namespace {
 
-const std::string kMovie = std::string(VANTREL_BINARY_DIR) + "/../assets/Media/360_test_pattern.mp4";
+const std::string kAssets = std::string(VANTREL_BINARY_DIR) + "/../assets/";
 
-// Plays the movie once to its end, showing every picture; frames per second of wall time
-// from Play to the last picture (opening included, as in ffmpeg's figure).
-double PlayerFps(int threads) {
+struct Sample {
+  const char* name;
+  std::string path;
+};
+const Sample kSamples[] = {{"film_grain", kAssets + "Bench/360_film_grain.mp4"},
+                           {"test_pattern", kAssets + "Media/360_test_pattern.mp4"}};
+
+struct PlayerRun {
+  double fps = 0;
+  double allocationsPerPicture = 0;
+};
+
+// Plays the movie once to its end, showing every picture; frames per second of wall time from
+// the moment it is prepared (ffmpeg's figure, too, leaves out opening the file) to the last
+// picture.
+PlayerRun PlayerFps(const std::string& movie, int threads) {
   vorn::ManualClock clock;
   vorn::Engine engine(&clock);
   vorn::VideoPlayer& player = engine.NewScene("bench").CreateNode("Movie").AddComponent<vorn::VideoPlayer>();
   player.playOnAwake = false;
-  player.url = kMovie;
+  player.url = movie;
   player.decoderThreads = threads;
   player.skipOnDrop = false;  // the clock waits for the decoder: every picture is decoded and shown
   player.audioOutputMode = vorn::VideoAudioOutputMode::None;
@@ -35,29 +59,40 @@ double PlayerFps(int threads) {
   player.targetTexture = &texture;
   bool ended = false;
   std::string error;
-  std::int64_t shown = 0;
-  std::int64_t last = -1;
+  std::chrono::steady_clock::time_point start;
+  player.prepareCompleted.Subscribe([&](vorn::VideoPlayer& p) {
+    start = std::chrono::steady_clock::now();
+    p.Play();
+  });
   player.loopPointReached.Subscribe([&](vorn::VideoPlayer&) { ended = true; });
   player.errorReceived.Subscribe([&](vorn::VideoPlayer&, const std::string& m) { error = m; });
-  const auto start = std::chrono::steady_clock::now();
-  player.Play();
+  constexpr std::int64_t kWarmUp = 10;
+  std::int64_t shown = 0;
+  std::int64_t last = -1;
+  std::uint64_t allocationsAfterWarmUp = 0;
+  player.Prepare();
   while (!ended && error.empty()) {
     clock.Advance(1.0 / 30);
     engine.Step();
     if (player.frame() != last) {
       last = player.frame();
-      ++shown;
+      if (++shown == kWarmUp) allocationsAfterWarmUp = bench::AllocationCount();
+    } else {
+      // Waits a little, as a render loop waits for the display, rather than spinning on a
+      // core the decoder could use; the picture queue holds far more than this.
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!error.empty()) throw std::runtime_error(error);
-  return static_cast<double>(shown) / seconds;
+  const auto allocations = static_cast<double>(bench::AllocationCount() - allocationsAfterWarmUp);
+  return {static_cast<double>(shown) / seconds, shown > kWarmUp ? allocations / static_cast<double>(shown - kWarmUp) : 0};
 }
 
 // Frames per second of `ffmpeg -benchmark -threads N -i FILE -f null -` (frames over rtime).
-double FfmpegFps(int threads) {
+double FfmpegFps(const std::string& movie, int threads) {
   const std::string command =
-      fmt::format("ffmpeg -nostdin -hide_banner -benchmark -threads {} -i '{}' -an -f null - 2>&1", threads, kMovie);
+      fmt::format("ffmpeg -nostdin -hide_banner -benchmark -threads {} -i '{}' -an -f null - 2>&1", threads, movie);
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) throw std::runtime_error("cannot run ffmpeg");
   std::string output;
@@ -74,24 +109,43 @@ double FfmpegFps(int threads) {
   return std::stod(frames[1].str()) / std::stod(time[1].str());
 }
 
-void BM_PlayerBesideFfmpeg(benchmark::State& state) {
-  if (!std::filesystem::exists(kMovie)) {
-    state.SkipWithError("sample media missing: run scripts/make-assets");
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n == 0 ? 0 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
+}
+
+void PlayerBesideFfmpeg(benchmark::State& state, const Sample& sample, int threads) {
+  if (!std::filesystem::exists(sample.path)) {
+    state.SkipWithError("benchmark media missing: run scripts/make-assets");
     return;
   }
-  const int threads = static_cast<int>(state.range(0));
-  double player = 0, ffmpeg = 0;
+  std::vector<double> player, ffmpeg, ratio, allocations;
   for (auto _ : state) {
-    player += PlayerFps(threads);
-    ffmpeg += FfmpegFps(threads);
+    const PlayerRun run = PlayerFps(sample.path, threads);
+    player.push_back(run.fps);
+    allocations.push_back(run.allocationsPerPicture);
+    ffmpeg.push_back(FfmpegFps(sample.path, threads));
+    ratio.push_back(player.back() / ffmpeg.back());
   }
-  const auto runs = static_cast<double>(state.iterations());
-  state.counters["player_fps"] = player / runs;
-  state.counters["ffmpeg_fps"] = ffmpeg / runs;
-  state.counters["ratio"] = player / ffmpeg;
+  state.counters["player_fps"] = Median(player);
+  state.counters["ffmpeg_fps"] = Median(ffmpeg);
+  state.counters["ratio"] = Median(ratio);
+  state.counters["allocs/picture"] = Median(allocations);
 }
-BENCHMARK(BM_PlayerBesideFfmpeg)->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // Each thread count with both movies, next to each other.
+  for (const int threads : {1, 2, 4})
+    for (const Sample& sample : kSamples)
+      benchmark::RegisterBenchmark(fmt::format("PlayerBesideFfmpeg/{}/threads:{}", sample.name, threads).c_str(),
+                                   [&sample, threads](benchmark::State& state) { PlayerBesideFfmpeg(state, sample, threads); })
+          ->Iterations(5)
+          ->Unit(benchmark::kMillisecond);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

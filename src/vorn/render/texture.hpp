@@ -27,6 +27,16 @@ class Texture : public Object {
   // For writers (decoders, copies); call MarkPixelsChanged when done.
   std::span<std::uint8_t> mutablePixels() { return pixels_; }
   void MarkPixelsChanged() { ++version_; }
+  // Takes `pixels` as the storage and hands the old storage back in it, so a producer that
+  // filled a buffer elsewhere (a video decoder) gives it to the texture without a copy and
+  // fills the old one next. Only a buffer of exactly the storage's size is taken; false, and
+  // nothing changes, otherwise.
+  bool SwapPixels(std::vector<std::uint8_t>& pixels) {
+    if (pixels_.empty() || pixels.size() != pixels_.size()) return false;
+    pixels_.swap(pixels);
+    MarkPixelsChanged();
+    return true;
+  }
   std::uint64_t version() const { return version_; }
 
  protected:

@@ -1,12 +1,10 @@
 // The FFmpeg backend of the video decoder: libavformat reads, libavcodec decodes (with its
-// own worker threads), libswscale converts pictures to RGBA at the player's texture size and
-// libswresample converts sound to the audio output's format.
+// own worker threads), libswscale converts pictures to RGBA at the player's texture size
+// (rgba_converter.hpp) and libswresample converts sound to the audio output's format.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/opt.h>
 #include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 #include <fmt/format.h>
@@ -17,12 +15,18 @@ extern "C" {
 #include <mutex>
 #include <thread>
 
+#include "vorn/video/rgba_converter.hpp"
 #include "vorn/video/video_decoder.hpp"
 
 namespace vorn {
 namespace {
 
 std::atomic<int> runningThreads{0};
+
+// Threads sharing each picture's conversion, the decode thread among them, whatever the
+// codec's thread count: the conversion runs between two decoded pictures, so its length adds
+// to every one; it is bound by memory bandwidth, which about four threads reach.
+constexpr int kConversionThreads = 4;
 
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -41,7 +45,8 @@ struct AudioTrack {
 
 class FfmpegDecoder final : public VideoDecoder, public std::enable_shared_from_this<FfmpegDecoder> {
  public:
-  explicit FfmpegDecoder(const VideoDecoderOptions& options) : options_(options), queue_(options.queuedFrames) {}
+  explicit FfmpegDecoder(const VideoDecoderOptions& options)
+      : options_(options), queue_(options.queuedFrames), converter_(kConversionThreads) {}
   ~FfmpegDecoder() override;
 
   void Start(std::string url, Listener listener) override;
@@ -94,8 +99,7 @@ class FfmpegDecoder final : public VideoDecoder, public std::enable_shared_from_
   AVFormatContext* format_ = nullptr;
   int videoStream_ = -1;
   AVCodecContext* video_ = nullptr;
-  SwsContext* scaler_ = nullptr;
-  int scalerKey_[5] = {};
+  RgbaConverter converter_;
   double frameRate_ = 0;
   double startTime_ = 0;
   std::int64_t nextIndex_ = 0;
@@ -111,7 +115,6 @@ FfmpegDecoder::~FfmpegDecoder() {
     avcodec_free_context(&track.codec);
     if (track.output) track.output->Close();
   }
-  sws_freeContext(scaler_);
   avcodec_free_context(&video_);
   av_frame_free(&decoded_);
   avformat_close_input(&format_);
@@ -337,40 +340,13 @@ bool FfmpegDecoder::EmitPicture(const AVFrame* frame, int loop) {
   const int height = outputHeight_.load();
   slot->width = slot->height = 0;
   if (width > 0 && height > 0) {
-    const int key[5] = {frame->width, frame->height, frame->format, width, height};
-    if (!scaler_ || !std::equal(key, key + 5, scalerKey_)) {
-      sws_freeContext(scaler_);
-      scaler_ = sws_alloc_context();
-      av_opt_set_int(scaler_, "srcw", frame->width, 0);
-      av_opt_set_int(scaler_, "srch", frame->height, 0);
-      av_opt_set_int(scaler_, "src_format", frame->format, 0);
-      av_opt_set_int(scaler_, "dstw", width, 0);
-      av_opt_set_int(scaler_, "dsth", height, 0);
-      av_opt_set_int(scaler_, "dst_format", AV_PIX_FMT_RGBA, 0);
-      av_opt_set_int(scaler_, "sws_flags", SWS_BILINEAR, 0);
-      // Conversion gets as many threads as decoding, so it never becomes the bottleneck.
-      av_opt_set_int(scaler_, "threads", options_.threads > 0 ? options_.threads : 0, 0);
-      if (sws_init_context(scaler_, nullptr, nullptr) < 0) {
-        sws_freeContext(scaler_);
-        scaler_ = nullptr;
-        Fail(fmt::format("Cannot convert the pictures of {} to {}x{} RGBA", url_, width, height));
-        return false;
-      }
-      std::copy(key, key + 5, scalerKey_);
+    if (!converter_.Prepare(*frame, width, height)) {
+      Fail(fmt::format("Cannot convert the pictures of {} to {}x{} RGBA", url_, width, height));
+      return false;
     }
-    slot->pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-    AVFrame* target = av_frame_alloc();
-    target->format = AV_PIX_FMT_RGBA;
-    target->width = width;
-    target->height = height;
-    target->buf[0] = av_buffer_create(slot->pixels.data(), static_cast<int>(slot->pixels.size()),
-                                      [](void*, uint8_t*) {}, nullptr, 0);  // the slot owns the pixels
-    target->data[0] = slot->pixels.data();
-    target->linesize[0] = width * 4;
-    const int scaled = sws_scale_frame(scaler_, target, frame);
-    av_frame_free(&target);
-    if (scaled < 0) {
-      Fail(fmt::format("Cannot convert a picture of {}: {}", url_, AvError(scaled)));
+    const int converted = converter_.Convert(*frame, slot->pixels);
+    if (converted < 0) {
+      Fail(fmt::format("Cannot convert a picture of {}: {}", url_, AvError(converted)));
       return false;
     }
     slot->width = width;

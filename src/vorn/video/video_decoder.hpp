@@ -3,6 +3,12 @@
 // into a bounded queue of RGBA pictures at the size the player asks for, and its sound into
 // audio streams. The FFmpeg backend is the one implementation; a device would bring its own
 // behind CreateVideoDecoder.
+//
+// Threads: the player's (the main thread) and one decode thread per player, which reads,
+// decodes and converts; FFmpeg's codec workers and conversion slices run inside its calls and
+// are waited for there. Locks: the picture queue's (which slots belong to which side) and the
+// decoder's (the listener, so nothing is reported after Shutdown, and the start and loop
+// hand-shakes). Stop, end and the output size cross as atomics.
 #include <functional>
 #include <memory>
 #include <string>

@@ -22,7 +22,7 @@ void VideoFrameQueue::Close() {
   freed_.notify_all();
 }
 
-const VideoFrame* VideoFrameQueue::Peek(size_t i) {
+VideoFrame* VideoFrameQueue::Peek(size_t i) {
   std::lock_guard lock(mutex_);
   return i < count_ ? &slots_[(head_ + i) % slots_.size()] : nullptr;
 }

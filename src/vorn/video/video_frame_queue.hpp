@@ -1,7 +1,9 @@
 #pragma once
 // The bounded hand-off of decoded pictures from a decode thread to the main thread. Slots and
 // their pixel buffers are reused, so steady playback allocates nothing. The producer fills the
-// slot after the last ready one; the consumer reads the oldest; the lock only moves the counts.
+// slot after the last ready one; the consumer owns the ready ones until it pops them (it may
+// swap a ready slot's pixels for a buffer of the same size, which the producer fills next);
+// the lock only moves the counts.
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -29,8 +31,8 @@ class VideoFrameQueue {
   void Close();
 
   // Consumer: the oldest ready frame (or the i-th after it) or null; Pop hands its slot back.
-  const VideoFrame* Front() { return Peek(0); }
-  const VideoFrame* Peek(size_t i);
+  VideoFrame* Front() { return Peek(0); }
+  VideoFrame* Peek(size_t i);
   void Pop();
   // Drops every ready frame.
   void Clear();

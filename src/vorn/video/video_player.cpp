@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "vorn/audio/audio_output.hpp"
 #include "vorn/core/engine.hpp"
@@ -95,6 +94,7 @@ void VideoPlayer::Prepare() {
   };
   decoder_ = CreateVideoDecoder({decoderThreads, 3});
   decoder_->SetLooping(isLooping);
+  decoderLooping_ = isLooping;
   decoder_->Start(url, std::move(listener));
 }
 
@@ -195,7 +195,10 @@ void VideoPlayer::Update() {
     outputHeight_ = h;
     decoder_->SetOutputSize(w, h);
   }
-  decoder_->SetLooping(isLooping);
+  if (isLooping != decoderLooping_) {
+    decoderLooping_ = isLooping;
+    decoder_->SetLooping(isLooping);  // only on a change: it wakes the decode thread
+  }
   // With somewhere to show it, the first picture is decoded ahead of Play.
   if (state_ == State::Prepared && !decoding_ && outputWidth_ > 0) BeginDecoding();
   if (playing_) {
@@ -265,14 +268,12 @@ void VideoPlayer::Present() {
   if (sendFrameReadyEvents) frameReady.Raise(*this, frame_);
 }
 
-void VideoPlayer::Show(const VideoFrame& frame) {
+void VideoPlayer::Show(VideoFrame& frame) {
   frame_ = frame.index;
   RenderTexture* target = renderMode == VideoRenderMode::RenderTexture ? targetTexture.get() : nullptr;
   if (!target || frame.width != target->width() || frame.height != target->height()) return;
-  std::span<std::uint8_t> pixels = target->mutablePixels();
-  if (pixels.size() != frame.pixels.size()) return;
-  std::memcpy(pixels.data(), frame.pixels.data(), pixels.size());
-  target->MarkPixelsChanged();
+  // The texture takes the picture's buffer and hands back its old one for the decoder to fill.
+  target->SwapPixels(frame.pixels);
 }
 
 void VideoPlayer::SyncAudio() {

@@ -108,7 +108,7 @@ class VideoPlayer final : public Component {
   void Advance(double seconds);
   double OnThisLoop(const VideoFrame& frame) const;  // the picture's time on the current loop's clock
   void Present();
-  void Show(const VideoFrame& frame);
+  void Show(VideoFrame& frame);
   void SyncAudio();
   void Release();
   Track* track(int index);
@@ -129,6 +129,7 @@ class VideoPlayer final : public Component {
   std::int64_t skipped_ = 0;
   int outputWidth_ = 0;
   int outputHeight_ = 0;
+  bool decoderLooping_ = false;  // as last told to the decoder
   std::vector<Track> tracks_ = std::vector<Track>(1);
 };
 

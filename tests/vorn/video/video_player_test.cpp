@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <span>
 #include <thread>
 
 #include "vorn/audio/silent_audio_output.hpp"
@@ -119,10 +121,22 @@ INSTANTIATE_TEST_SUITE_P(SampleMedia, VideoPrepareTest,
                                          PrepareCase{"chroma_blue.mp4", 640, 360, 3.0, 1},
                                          PrepareCase{"audio_only.m4a", 0, 0, 2.0, 1}));
 
-struct Probe {
-  int x, y;
-  std::uint8_t r, g, b;
-};
+// The quadrants of the test pattern at their centres: red, green / blue, white.
+void ExpectTestPattern(std::span<const std::uint8_t> picture, int w, int h) {
+  struct Probe {
+    int x, y;
+    std::uint8_t r, g, b;
+  };
+  for (const Probe& p : {Probe{w / 4, h / 4, 255, 0, 0}, Probe{3 * w / 4, h / 4, 0, 255, 0},
+                         Probe{w / 4, 3 * h / 4, 0, 0, 255}, Probe{3 * w / 4, 3 * h / 4, 255, 255, 255}}) {
+    const size_t at = (static_cast<size_t>(p.y) * static_cast<size_t>(w) + static_cast<size_t>(p.x)) * 4;
+    ASSERT_LT(at + 3, picture.size());
+    EXPECT_NEAR(picture[at], p.r, 12) << p.x << "," << p.y;
+    EXPECT_NEAR(picture[at + 1], p.g, 12) << p.x << "," << p.y;
+    EXPECT_NEAR(picture[at + 2], p.b, 12) << p.x << "," << p.y;
+    EXPECT_EQ(picture[at + 3], 255);
+  }
+}
 
 struct FirstFrameCase {
   const char* file;
@@ -154,24 +168,30 @@ TEST_P(VideoFirstFrameTest, TheFirstFrameIsReportedOnceAndTheTextureHoldsThePict
   ASSERT_TRUE(RunUntil([&] { return player.frame() >= 20; }));
   EXPECT_EQ(reported, std::vector<std::int64_t>{0});
   EXPECT_TRUE(player.isPlaying());
-
-  // The quadrants of the test pattern: red, green / blue, white.
-  const int w = c.textureWidth, h = c.textureHeight;
-  for (const Probe& p : {Probe{w / 4, h / 4, 255, 0, 0}, Probe{3 * w / 4, h / 4, 0, 255, 0},
-                         Probe{w / 4, 3 * h / 4, 0, 0, 255}, Probe{3 * w / 4, 3 * h / 4, 255, 255, 255}}) {
-    const size_t at = (static_cast<size_t>(p.y) * static_cast<size_t>(w) + static_cast<size_t>(p.x)) * 4;
-    ASSERT_LT(at + 3, picture.size());
-    EXPECT_NEAR(picture[at], p.r, 12) << p.x << "," << p.y;
-    EXPECT_NEAR(picture[at + 1], p.g, 12) << p.x << "," << p.y;
-    EXPECT_NEAR(picture[at + 2], p.b, 12) << p.x << "," << p.y;
-    EXPECT_EQ(picture[at + 3], 255);
-  }
+  ExpectTestPattern(picture, c.textureWidth, c.textureHeight);
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleMedia, VideoFirstFrameTest,
                          testing::Values(FirstFrameCase{"flat_16x9.mp4", 640, 360},
                                          FirstFrameCase{"flat_16x9.mp4", 200, 90},  // scaled and squeezed
                                          FirstFrameCase{"360_test_pattern.mp4", 512, 256}));
+
+TEST_F(VideoPlayerTest, ANewTargetOfAnotherSizeGetsThePicturesFromThenOn) {
+  VideoPlayer& player = Player(Media("flat_16x9.mp4"));
+  player.skipOnDrop = false;
+  RenderTexture& small = Texture(player, 64, 36);
+  player.Play();
+  ASSERT_TRUE(RunUntil([&] { return player.frame() >= 5; }, 1.0 / 30));
+  const std::vector<std::uint8_t> lastSmall(small.pixels().begin(), small.pixels().end());
+  RenderTexture& large = Texture(player, 320, 180);  // pictures of the old size are still queued
+  const std::uint64_t blank = large.version();
+  const std::int64_t switched = player.frame();
+  ASSERT_TRUE(RunUntil([&] { return large.version() != blank && player.frame() > switched + 3; }, 1.0 / 30));
+  ExpectTestPattern(large.pixels(), 320, 180);
+  EXPECT_EQ(small.pixels().size(), 64u * 36u * 4u);
+  EXPECT_TRUE(std::equal(lastSmall.begin(), lastSmall.end(), small.pixels().begin()));  // left as it was
+  ExpectTestPattern(small.pixels(), 64, 36);
+}
 
 TEST_F(VideoPlayerTest, LoopingPlaysPastTheEndAndStartsOver) {
   VideoPlayer& player = Player(Media("flat_16x9.mp4"));
