@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
-#include <boost/json/basic_parser_impl.hpp>
 #include <fmt/format.h>
+#include <simdjson.h>
 
 #include "relay/record_fields.hpp"
 #include "relay/text_rules.hpp"
@@ -13,14 +15,10 @@
 namespace vantrel::relay {
 namespace {
 
-using Value = VantrelVornWebSocketValue;
-using TextMember = std::string Value::*;
+namespace od = simdjson::ondemand;
+using TextMember = std::string_view ValueView::*;
 
-constexpr std::size_t kMemberCount = [] {
-  std::size_t count = 0;
-  ForEachValueField([&](std::string_view, TextMember) { ++count; });
-  return count;
-}();
+constexpr std::size_t kMemberCount = kValueFieldCount;
 
 // Member lookup by name without hashing: names are short lower-case ASCII, so a bucket per
 // (length, first letter) holds at most a handful of candidates.
@@ -29,7 +27,7 @@ class MemberTable {
   constexpr MemberTable() {
     for (auto& bucket : buckets_) bucket.fill(kNone);
     std::size_t i = 0;
-    ForEachValueField([&](std::string_view name, TextMember pointer) {
+    ForEachValueField<ValueView>([&](std::string_view name, TextMember pointer) {
       names_[i] = name;
       pointers_[i] = pointer;
       auto& bucket = buckets_[BucketOf(names_[i])];
@@ -40,19 +38,27 @@ class MemberTable {
     });
   }
 
-  // Null when `name` is not a value member.
-  constexpr const TextMember* Find(std::string_view name) const {
-    if (name.empty() || name.size() > kMaxLength || name[0] < 'a' || name[0] > 'z') return nullptr;
+  // The member's place in declared order, or -1 when `name` is not a value member.
+  constexpr int Find(std::string_view name) const {
+    if (name.empty() || name.size() > kMaxLength || name[0] < 'a' || name[0] > 'z') return -1;
     for (const std::uint8_t index : buckets_[BucketOf(name)]) {
-      if (index == kNone) return nullptr;
-      if (names_[index] == name) return &pointers_[index];
+      if (index == kNone) return -1;
+      if (SameText(names_[index], name)) return index;
     }
-    return nullptr;
+    return -1;
   }
+  constexpr TextMember pointer(int index) const { return pointers_[static_cast<std::size_t>(index)]; }
 
  private:
   static constexpr std::size_t kMaxLength = 10;
   static constexpr std::uint8_t kNone = 0xFF;
+  // Names this short compare faster in a loop than through a memcmp call.
+  static constexpr bool SameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (a[i] != b[i]) return false;
+    return true;
+  }
   static constexpr std::size_t BucketOf(std::string_view name) {
     return (name.size() - 1) * 26 + static_cast<std::size_t>(name[0] - 'a');
   }
@@ -62,235 +68,46 @@ class MemberTable {
 };
 
 constexpr MemberTable kMembers;
+static_assert(kMemberCount <= 64, "one bit per member in the assigned-members mask");
 
-void ClearMembers(Value& value) {
-  ForEachValueField([&](std::string_view, TextMember member) { (value.*member).clear(); });
+std::string_view TypeName(od::json_type type) {
+  switch (type) {
+    case od::json_type::array: return "an array";
+    case od::json_type::object: return "an object";
+    case od::json_type::number: return "a number";
+    case od::json_type::string: return "a string";
+    case od::json_type::boolean: return "a boolean";
+    default: return "null";
+  }
 }
 
-// Event handler for basic_parser. Depth 0 is the document, 1 the envelope object, 2 the
-// "values" array, 3 one value object; anything deeper, or any ignored member's value, is
-// walked in `skipDepth_` mode (still fully checked by the parser, but not stored).
-class EnvelopeHandler {
- public:
-  static constexpr std::size_t max_object_size = std::size_t(-1);
-  static constexpr std::size_t max_array_size = std::size_t(-1);
-  static constexpr std::size_t max_key_size = std::size_t(-1);
-  static constexpr std::size_t max_string_size = std::size_t(-1);
-
-  void Begin(VantrelVornWebSocketEnvelope& envelope) {
-    envelope_ = &envelope;
-    current_ = nullptr;
-    target_ = nullptr;
-    pending_ = Pending::None;
-    depth_ = 0;
-    skipDepth_ = 0;
-    valueCount_ = 0;
-    valuesSeen_ = false;
-    isObject_ = false;
-    key_.clear();
-    failure_.clear();
-  }
-  // After a successful parse: false when the document was a JSON null.
-  bool Finish() {
-    if (!valuesSeen_) envelope_->values.reset();
-    return isObject_;
-  }
-  const std::string& failure() const { return failure_; }
-
-  bool on_document_begin(boost::json::error_code&) { return true; }
-  bool on_document_end(boost::json::error_code&) { return true; }
-
-  bool on_object_begin(boost::json::error_code& ec) {
-    if (skipDepth_ > 0) return ++skipDepth_, true;
-    if (depth_ == 0) {
-      envelope_->err.clear();
-      envelope_->err_msg.clear();
-      envelope_->srl.clear();
-      valuesSeen_ = false;
-      isObject_ = true;
-      depth_ = 1;
-      return true;
-    }
-    if (depth_ == 2) return BeginValueRecord(), true;
-    return Composite(ec);
-  }
-  bool on_object_end(std::size_t, boost::json::error_code&) {
-    if (skipDepth_ > 0) return --skipDepth_, true;
-    if (depth_ == 3) ++valueCount_;
-    depth_ = depth_ == 3 ? 2 : 0;
-    return true;
-  }
-  bool on_array_begin(boost::json::error_code& ec) {
-    if (skipDepth_ > 0) return ++skipDepth_, true;
-    if (depth_ == 0) return Fail(ec, "a relay message must be a JSON object, not an array");
-    if (depth_ == 2) return Fail(ec, fmt::format("values[{}] must be an object, not an array", valueCount_));
-    if (pending_ == Pending::Values) {
-      pending_ = Pending::None;
-      if (!envelope_->values) envelope_->values.emplace();
-      valuesSeen_ = true;
-      valueCount_ = 0;
-      depth_ = 2;
-      return true;
-    }
-    return Composite(ec);
-  }
-  bool on_array_end(std::size_t, boost::json::error_code&) {
-    if (skipDepth_ > 0) return --skipDepth_, true;
-    envelope_->values->resize(valueCount_);
-    depth_ = 1;
-    return true;
-  }
-
-  bool on_key_part(boost::json::string_view s, std::size_t, boost::json::error_code&) {
-    if (skipDepth_ == 0) key_.append(s.data(), s.size());
-    return true;
-  }
-  bool on_key(boost::json::string_view s, std::size_t, boost::json::error_code&) {
-    if (skipDepth_ > 0) return true;
-    if (key_.empty()) {
-      SelectMember({s.data(), s.size()});
-    } else {
-      key_.append(s.data(), s.size());
-      SelectMember(key_);
-      key_.clear();
-    }
-    return true;
-  }
-
-  bool on_string_part(boost::json::string_view s, std::size_t, boost::json::error_code& ec) {
-    return TextPart(s, ec);
-  }
-  bool on_string(boost::json::string_view s, std::size_t, boost::json::error_code& ec) {
-    return TextEnd(s, ec, "a string");
-  }
-  bool on_number_part(boost::json::string_view s, boost::json::error_code& ec) { return TextPart(s, ec); }
-  bool on_int64(std::int64_t, boost::json::string_view s, boost::json::error_code& ec) {
-    return TextEnd(s, ec, "a number");
-  }
-  bool on_uint64(std::uint64_t, boost::json::string_view s, boost::json::error_code& ec) {
-    return TextEnd(s, ec, "a number");
-  }
-  bool on_double(double, boost::json::string_view s, boost::json::error_code& ec) {
-    return TextEnd(s, ec, "a number");
-  }
-  bool on_bool(bool b, boost::json::error_code& ec) { return TextEnd(b ? "true" : "false", ec, "a boolean"); }
-  bool on_null(boost::json::error_code& ec) {
-    if (skipDepth_ > 0) return true;
-    switch (depth_) {
-      case 0:
-        return true;  // no envelope
-      case 2:
-        BeginNullRecord();
-        return true;
-      default:
-        break;
-    }
-    if (pending_ == Pending::Values) {
-      valuesSeen_ = false;  // a null array is no array
-    } else if (pending_ == Pending::Text) {
-      target_->clear();
-    }
-    pending_ = Pending::None;
-    (void)ec;
-    return true;
-  }
-  bool on_comment_part(boost::json::string_view, boost::json::error_code&) { return true; }
-  bool on_comment(boost::json::string_view, boost::json::error_code&) { return true; }
-
- private:
-  enum class Pending { None, Text, Values, Ignore };
-
-  void SelectMember(std::string_view name) {
-    target_ = nullptr;
-    pending_ = Pending::Ignore;
-    if (depth_ == 1) {
-      if (name == "values")
-        pending_ = Pending::Values;
-      else if (name == "err")
-        target_ = &envelope_->err;
-      else if (name == "err_msg")
-        target_ = &envelope_->err_msg;
-      else if (name == "srl")
-        target_ = &envelope_->srl;
-    } else if (const TextMember* member = kMembers.Find(name)) {
-      target_ = &(current_->*(*member));
-    }
-    if (target_) {
-      target_->clear();  // a repeated member replaces the earlier one
-      pending_ = Pending::Text;
-    }
-  }
-
-  void BeginValueRecord() {
-    auto& records = *envelope_->values;
-    if (valueCount_ < records.size()) {
-      if (records[valueCount_])
-        ClearMembers(*records[valueCount_]);
-      else
-        records[valueCount_].emplace();
-    } else {
-      records.emplace_back(std::in_place);
-    }
-    current_ = &*records[valueCount_];
-    depth_ = 3;
-  }
-  void BeginNullRecord() {
-    auto& records = *envelope_->values;
-    if (valueCount_ < records.size())
-      records[valueCount_].reset();
-    else
-      records.emplace_back();
-    ++valueCount_;
-  }
-
-  // An object or array where text (or nothing) was expected: absent, and walked unstored.
-  bool Composite(boost::json::error_code& ec) {
-    if (pending_ == Pending::Values) return Fail(ec, "\"values\" must be an array");
-    if (pending_ == Pending::Text) target_->clear();
-    pending_ = Pending::None;
-    skipDepth_ = 1;
-    return true;
-  }
-
-  bool TextPart(boost::json::string_view s, boost::json::error_code& ec) {
-    if (skipDepth_ > 0 || pending_ == Pending::Ignore) return true;
-    if (pending_ == Pending::Text) return target_->append(s.data(), s.size()), true;
-    return TextEnd(s, ec, "text");
-  }
-  bool TextEnd(std::string_view s, boost::json::error_code& ec, std::string_view what) {
-    if (skipDepth_ > 0) return true;
-    if (depth_ == 0) return Fail(ec, fmt::format("a relay message must be a JSON object, not {}", what));
-    if (depth_ == 2) return Fail(ec, fmt::format("values[{}] must be an object, not {}", valueCount_, what));
-    if (pending_ == Pending::Values) return Fail(ec, fmt::format("\"values\" must be an array, not {}", what));
-    if (pending_ == Pending::Text) target_->append(s);
-    pending_ = Pending::None;
-    return true;
-  }
-
-  bool Fail(boost::json::error_code& ec, std::string message) {
-    failure_ = std::move(message);
-    ec = boost::json::error::syntax;
+// The JSON number grammar; simdjson hands a number's token over unchecked.
+bool IsJsonNumber(std::string_view text) {
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t from = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    return i > from;
+  };
+  if (i < text.size() && text[i] == '-') ++i;
+  if (i < text.size() && text[i] == '0')
+    ++i;
+  else if (!digits())
     return false;
+  if (i < text.size() && text[i] == '.' && (++i, !digits())) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (!digits()) return false;
   }
-
-  VantrelVornWebSocketEnvelope* envelope_ = nullptr;
-  Value* current_ = nullptr;
-  std::string* target_ = nullptr;
-  Pending pending_ = Pending::None;
-  int depth_ = 0;
-  int skipDepth_ = 0;
-  std::size_t valueCount_ = 0;
-  bool valuesSeen_ = false;
-  bool isObject_ = false;
-  std::string key_;  // a key split by escapes or buffers
-  std::string failure_;
-};
+  return i == text.size();
+}
 
 // A few characters of the message around a failure, quoted, for the failure text.
 std::string Excerpt(std::string_view text, std::size_t at) {
   const auto continuation = [&](std::size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
-  std::size_t from = at > 8 ? at - 8 : 0;
-  while (from > 0 && continuation(from)) --from;  // whole characters only
+  std::size_t from = std::min(text.size(), at > 8 ? at - 8 : 0);
+  while (from > 0 && from < text.size() && continuation(from)) --from;  // whole characters only
   std::size_t to = std::min(text.size(), from + 16);
   while (to < text.size() && continuation(to)) ++to;
   std::string excerpt(text.substr(from, to - from));
@@ -301,33 +118,284 @@ std::string Excerpt(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-struct EnvelopeReader::Parser {
-  boost::json::basic_parser<EnvelopeHandler> json{boost::json::parse_options{}};
+// One read: walks the document once, storing the envelope's members and checking the rest.
+// Every value is visited (On-Demand skips nothing it is not asked to check), so malformed
+// JSON anywhere in the message is found.
+class EnvelopeReader::Parser {
+ public:
+  bool Read(std::string_view payload, EnvelopeView& envelope) {
+    std::string_view text = TrimWhiteSpace(payload);
+    if (text.empty()) return false;
+    // Relays may put a length or a tag in front of the object.
+    if (const std::size_t brace = text.find('{'); brace != std::string_view::npos) text.remove_prefix(brace);
+    base_ = static_cast<std::size_t>(text.data() - payload.data());
+    text_ = text;
+
+    // simdjson reads a little past the end of its input: a padded copy (what the padding holds
+    // does not matter, only that it is there).
+    if (buffer_.size() < text.size() + simdjson::SIMDJSON_PADDING) buffer_.resize(text.size() + simdjson::SIMDJSON_PADDING);
+    std::memcpy(buffer_.data(), text.data(), text.size());
+    document_ = nullptr;
+    od::document document;
+    Check(parser_.iterate(buffer_.data(), text.size(), buffer_.size()).get(document));
+    document_ = &document;
+
+    od::json_type type;
+    Check(document.type().get(type));
+    bool isEnvelope = false;
+    if (type == od::json_type::object) {
+      od::object object;
+      Check(document.get_object().get(object));
+      ReadEnvelope(object, envelope);
+      isEnvelope = true;
+    } else if (type == od::json_type::null) {
+      bool isNull = false;
+      Check(document.is_null().get(isNull));
+      if (!isNull) Fail("malformed null");
+    } else {
+      Fail(fmt::format("a relay message must be a JSON object, not {}", TypeName(type)));
+    }
+    // Anything left once the document has been read is trailing text.
+    if (const char* left = nullptr; !document.current_location().get(left)) Fail("extra text after the JSON");
+    document_ = nullptr;
+    // A huge message leaves large buffers behind; let them go.
+    if (buffer_.size() > kKeptCapacity) std::string().swap(buffer_);
+    if (parser_.capacity() > kKeptCapacity) parser_ = od::parser();
+    return isEnvelope;
+  }
+
+ private:
+  static constexpr std::size_t kKeptCapacity = 1 << 20;
+
+  void ReadEnvelope(od::object& object, EnvelopeView& envelope) {
+    envelope.err = {};
+    envelope.err_msg = {};
+    envelope.srl = {};
+    bool valuesSeen = false;
+    envelope.valuesKeyVerbatim = false;
+    for (auto member : object) {
+      od::field field;
+      Check(std::move(member).get(field));
+      const std::string_view key = Key(field);
+      od::value value = field.value();
+      if (key == "values") {
+        valuesSeen = ReadValues(value, envelope);
+        envelope.valuesKeyVerbatim = envelope.valuesKeyVerbatim || key.data() == field.key().raw();
+      } else if (key == "err") {
+        ReadText(value, envelope.err);
+      } else if (key == "err_msg") {
+        ReadText(value, envelope.err_msg);
+      } else if (key == "srl") {
+        ReadText(value, envelope.srl);
+      } else {
+        Validate(value);
+      }
+    }
+    envelope.hasValues = valuesSeen;
+  }
+
+  // False for a null array; an array of anything but objects and nulls fails.
+  bool ReadValues(od::value& value, EnvelopeView& envelope) {
+    const od::json_type type = TypeOf(value);
+    if (type == od::json_type::null) return ExpectNull(value), false;
+    if (type != od::json_type::array) Fail(fmt::format("\"values\" must be an array, not {}", TypeName(type)));
+    od::array array;
+    Check(value.get_array().get(array));
+    auto& records = envelope.values;
+    assigned_.resize(records.size());
+    std::size_t count = 0;
+    for (auto item : array) {
+      od::value element;
+      Check(std::move(item).get(element));
+      const od::json_type elementType = TypeOf(element);
+      if (elementType == od::json_type::null) {
+        ExpectNull(element);
+        if (count < records.size()) {
+          records[count].reset();
+        } else {
+          records.emplace_back();
+          assigned_.push_back(0);
+        }
+      } else if (elementType == od::json_type::object) {
+        if (count >= records.size()) {
+          records.emplace_back(std::in_place);
+          assigned_.push_back(0);
+        } else if (!records[count]) {
+          records[count].emplace();
+          assigned_[count] = 0;
+        }
+        // Only the members the slot's last record set need clearing.
+        ValueView& record = *records[count];
+        for (std::uint64_t bits = assigned_[count]; bits; bits &= bits - 1)
+          record.*kMembers.pointer(std::countr_zero(bits)) = {};
+        od::object object;
+        Check(element.get_object().get(object));
+        assigned_[count] = ReadValue(object, record);
+      } else {
+        Fail(fmt::format("values[{}] must be an object, not {}", count, TypeName(elementType)));
+      }
+      ++count;
+    }
+    records.resize(count);
+    assigned_.resize(count);
+    return true;
+  }
+
+  // Returns the members it set, one bit each.
+  std::uint64_t ReadValue(od::object& object, ValueView& record) {
+    std::uint64_t assigned = 0;
+    for (auto member : object) {
+      // Used in place, not copied into a field: the copies cost store-forwarding stalls.
+      Check(member.error());
+      std::string_view key = Key(member.key().value_unsafe().raw());
+      if (!key.data()) Check(member.unescaped_key().get(key));
+      auto value = member.value();
+      if (const int index = kMembers.Find(key); index >= 0) {
+        std::string_view& target = record.*kMembers.pointer(index);
+        // Member texts are strings nearly always; anything else takes the general way.
+        if (value.get_string().get(target)) ReadText(value.value_unsafe(), target);
+        assigned |= std::uint64_t{1} << index;
+      } else {
+        Validate(value.value_unsafe());
+      }
+    }
+    return assigned;
+  }
+
+  // A string's text, a bare number's or boolean's literal text; null, arrays and objects
+  // read as absent.
+  void ReadText(od::value& value, std::string_view& target) {
+    switch (TypeOf(value)) {
+      case od::json_type::string:
+        Check(value.get_string().get(target));
+        break;
+      case od::json_type::number:
+        target = NumberToken(value);
+        break;
+      case od::json_type::boolean: {
+        bool flag = false;
+        Check(value.get_bool().get(flag));
+        target = flag ? "true" : "false";
+        break;
+      }
+      case od::json_type::null:
+        ExpectNull(value);
+        target = {};
+        break;
+      default:
+        Validate(value);
+        target = {};
+        break;
+    }
+  }
+
+  // A number's literal text, checked against the JSON grammar (simdjson leaves that to us).
+  std::string_view NumberToken(od::value& value) {
+    std::string_view token = value.raw_json_token();
+    while (!token.empty() && (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' || token.back() == '\r'))
+      token.remove_suffix(1);
+    if (!IsJsonNumber(token)) Fail(fmt::format("malformed number {}", Excerpt(token, 0)));
+    return token;
+  }
+
+  // Walks a value that is not stored, so that it is checked all the same.
+  void Validate(od::value& value) {
+    switch (TypeOf(value)) {
+      case od::json_type::object: {
+        od::object object;
+        Check(value.get_object().get(object));
+        for (auto member : object) {
+          od::field field;
+          Check(std::move(member).get(field));
+          Key(field);
+          Validate(field.value());
+        }
+        break;
+      }
+      case od::json_type::array: {
+        od::array array;
+        Check(value.get_array().get(array));
+        for (auto item : array) {
+          od::value element;
+          Check(std::move(item).get(element));
+          Validate(element);
+        }
+        break;
+      }
+      case od::json_type::string: {
+        std::string_view ignored;
+        Check(value.get_string().get(ignored));
+        break;
+      }
+      case od::json_type::number:
+        NumberToken(value);
+        break;
+      case od::json_type::boolean: {
+        bool ignored = false;
+        Check(value.get_bool().get(ignored));
+        break;
+      }
+      case od::json_type::null:
+        ExpectNull(value);
+        break;
+    }
+  }
+  void Validate(od::value&& value) { Validate(value); }
+
+  // A key as written; one with escapes is unescaped (which also checks them).
+  std::string_view Key(od::field& field) {
+    if (const std::string_view key = Key(field.key().raw()); key.data()) return key;
+    std::string_view key;
+    Check(field.unescaped_key().get(key));
+    return key;
+  }
+  // The key that starts at `raw` as written, or nothing when it has escapes (or runs off the
+  // end, which simdjson reports in its own words).
+  std::string_view Key(const char* raw) const {
+    // Keys are short: a plain loop finds the closing quote faster than memchr.
+    const char* const limit = buffer_.data() + text_.size();
+    const char* end = raw;
+    while (end < limit && *end != '"' && *end != '\\') ++end;
+    if (end < limit && *end == '"') return {raw, static_cast<std::size_t>(end - raw)};
+    return {};
+  }
+
+  od::json_type TypeOf(od::value& value) {
+    od::json_type type;
+    Check(value.type().get(type));
+    return type;
+  }
+  void ExpectNull(od::value& value) {
+    bool isNull = false;
+    Check(value.is_null().get(isNull));
+    if (!isNull) Fail("malformed null");
+  }
+
+  void Check(simdjson::error_code error) {
+    if (error) Fail(simdjson::error_message(error));
+  }
+  [[noreturn]] void Fail(std::string_view what) {
+    std::size_t at = text_.size();
+    const char* location = nullptr;
+    if (document_ && !document_->current_location().get(location))
+      at = static_cast<std::size_t>(location - buffer_.data());
+    document_ = nullptr;
+    throw JsonFormatError(fmt::format("{} at byte {} near {}", what, base_ + at, Excerpt(text_, at)));
+  }
+
+  od::parser parser_;
+  std::string buffer_;
+  std::string_view text_;
+  std::size_t base_ = 0;
+  od::document* document_ = nullptr;  // during a read, for failure locations
+  std::vector<std::uint64_t> assigned_;  // per record slot of the view: the members set
 };
 
 EnvelopeReader::EnvelopeReader() : parser_(std::make_unique<Parser>()) {}
 EnvelopeReader::~EnvelopeReader() = default;
 
-bool EnvelopeReader::Read(std::string_view payload, VantrelVornWebSocketEnvelope& envelope) {
-  std::string_view text = TrimWhiteSpace(payload);
-  if (text.empty()) return false;
-  // Relays may put a length or a tag in front of the object.
-  const std::size_t offset = text.find('{') == std::string_view::npos ? 0 : text.find('{');
-  text.remove_prefix(offset);
-  const std::size_t base = static_cast<std::size_t>(text.data() - payload.data());
-
-  auto& json = parser_->json;
-  json.reset();
-  json.handler().Begin(envelope);
-  boost::json::error_code ec;
-  const std::size_t consumed = json.write_some(false, text.data(), text.size(), ec);
-  if (ec) {
-    const std::string& failure = json.handler().failure();
-    throw JsonFormatError(fmt::format("{} at byte {} near {}", failure.empty() ? ec.message() : failure,
-                                      base + consumed, Excerpt(text, consumed)));
-  }
-  if (consumed < text.size()) throw JsonFormatError(fmt::format("extra text after the JSON at byte {}", base + consumed));
-  return json.handler().Finish();
+bool EnvelopeReader::Read(std::string_view payload, EnvelopeView& envelope) {
+  return parser_->Read(payload, envelope);
 }
 
 }  // namespace vantrel::relay

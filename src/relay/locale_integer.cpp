@@ -39,6 +39,8 @@ std::string ToUtf8(const icu::UnicodeString& text) {
 
 // Skips skippable code points from the front (or the back) of `text`.
 std::string_view SkipFront(std::string_view text) {
+  // A number usually starts with a digit: no need to ask ICU about it.
+  if (!text.empty() && text.front() >= '0' && text.front() <= '9') return text;
   int32_t i = 0;
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
   const auto length = static_cast<int32_t>(text.size());
@@ -52,6 +54,7 @@ std::string_view SkipFront(std::string_view text) {
 }
 
 std::string_view SkipBack(std::string_view text) {
+  if (!text.empty() && text.back() >= '0' && text.back() <= '9') return text;
   auto i = static_cast<int32_t>(text.size());
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
   while (i > 0) {
@@ -93,6 +96,13 @@ const LocaleIntegerRule& LocaleIntegerRule::Current() {
 }
 
 bool LocaleIntegerRule::TryParse(std::string_view text, std::int32_t& out) const {
+  // Without sign or white space the locale plays no part.
+  if (!text.empty() && text.front() >= '0' && text.front() <= '9' && text.back() >= '0' && text.back() <= '9') {
+    std::int64_t value = 0;
+    if (!TryParseInvariantInteger(text, 0, std::numeric_limits<std::int32_t>::max(), value)) return false;
+    out = static_cast<std::int32_t>(value);
+    return true;
+  }
   text = SkipBack(SkipFront(text));
   bool negative = false;
   if (StartsWith(text, minusSign_)) {

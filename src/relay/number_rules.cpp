@@ -1,5 +1,6 @@
 #include "relay/number_rules.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -9,7 +10,7 @@ namespace vantrel::relay {
 namespace {
 
 bool IsNumberWhite(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+using detail::IsDigit;
 
 std::string_view TrimNumberWhite(std::string_view text) {
   while (!text.empty() && IsNumberWhite(text.front())) text.remove_prefix(1);
@@ -82,7 +83,7 @@ DecimalShape CheckDecimal(std::string_view body, bool allowGroupSeparators) {
 
 }  // namespace
 
-bool TryParseInvariantInteger(std::string_view text, std::int64_t min, std::int64_t max, std::int64_t& out) {
+bool TryParseInvariantIntegerSlow(std::string_view text, std::int64_t min, std::int64_t max, std::int64_t& out) {
   text = TrimNumberWhite(text);
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
@@ -90,15 +91,15 @@ bool TryParseInvariantInteger(std::string_view text, std::int64_t min, std::int6
     text.remove_prefix(1);
   }
   if (text.empty()) return false;
-  // Magnitudes up to 2^63 fit; anything longer is out of range once leading zeros are gone.
-  std::uint64_t magnitude = 0;
-  constexpr std::uint64_t kLimit = std::uint64_t{1} << 63;
-  for (const char c : text) {
+  for (const char c : text)
     if (!IsDigit(c)) return false;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (magnitude > (kLimit - digit) / 10) return false;
-    magnitude = magnitude * 10 + digit;
-  }
+  // Nineteen significant digits always fit an unsigned 64-bit value; more never fit 64 bits.
+  const std::size_t firstSignificant = std::min(text.find_first_not_of('0'), text.size());
+  if (text.size() - firstSignificant > 19) return false;
+  std::uint64_t magnitude = 0;
+  for (std::size_t i = firstSignificant; i < text.size(); ++i) magnitude = magnitude * 10 + static_cast<std::uint64_t>(text[i] - '0');
+  constexpr std::uint64_t kLimit = std::uint64_t{1} << 63;
+  if (magnitude > kLimit) return false;
   std::int64_t value;
   if (negative)
     value = magnitude == kLimit ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(magnitude);
@@ -111,7 +112,7 @@ bool TryParseInvariantInteger(std::string_view text, std::int64_t min, std::int6
   return true;
 }
 
-bool TryParseInvariantDouble(std::string_view text, bool allowGroupSeparators, double& out) {
+bool TryParseInvariantDoubleSlow(std::string_view text, bool allowGroupSeparators, double& out) {
   text = TrimNumberWhite(text);
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
@@ -128,6 +129,10 @@ bool TryParseInvariantDouble(std::string_view text, bool allowGroupSeparators, d
   }
   const DecimalShape shape = CheckDecimal(text, allowGroupSeparators);
   if (!shape.valid) return false;
+  if (double fast = 0; !shape.hasGroupSeparators && detail::TryFastDecimal(text, fast)) {
+    out = negative ? -fast : fast;
+    return true;
+  }
 
   // from_chars wants no group separators and no leading '+'; the sign was taken off above.
   std::string withoutSeparators;

@@ -2,6 +2,7 @@
 // The relay records' fields by name, in declared order, for code that walks a record: the
 // message reader (value members by name) and the tools that print records as JSON.
 // Each function calls `f(name, pointer-to-member)` once per field.
+#include <cstddef>
 #include <string_view>
 
 #include "relay/records.hpp"
@@ -10,9 +11,8 @@ namespace vantrel::relay {
 
 #define VANTREL_RELAY_FIELD(name) f(std::string_view(#name), &Record::name)
 
-template <class F>
+template <class Record = VantrelVornWebSocketValue, class F>
 constexpr void ForEachValueField(F&& f) {
-  using Record = VantrelVornWebSocketValue;
   VANTREL_RELAY_FIELD(tmr);
   VANTREL_RELAY_FIELD(bv);
   VANTREL_RELAY_FIELD(gs);
@@ -153,5 +153,11 @@ constexpr void ForEachRawSampleField(F&& f) {
 }
 
 #undef VANTREL_RELAY_FIELD
+
+inline constexpr std::size_t kValueFieldCount = [] {
+  std::size_t count = 0;
+  ForEachValueField([&](std::string_view, auto) { ++count; });
+  return count;
+}();
 
 }  // namespace vantrel::relay

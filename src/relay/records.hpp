@@ -5,67 +5,72 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantrel {
 
 // One element of a message's "values" array. Every member is text; absent, null and blank read
-// the same, so an empty string stands for all three.
-struct VantrelVornWebSocketValue {
-  std::string tmr;
-  std::string bv;
-  std::string gs;
-  std::string re;
-  std::string re2;
-  std::string tmp;
-  std::string bpH;
-  std::string pr;
-  std::string pr2;
-  std::string pr3;
-  std::string co2;
-  std::string sp2;
-  std::string mm;
-  std::string rs1;
-  std::string rs2;
-  std::string hr;
-  std::string t1;
-  std::string t2;
-  std::string t3;
-  std::string t4;
-  std::string s;
-  std::string p1;
-  std::string p1_d;
-  std::string p1_p;
-  std::string p2;
-  std::string v;
-  std::string h_p_e;
-  std::string h_p_t;
-  std::string h_po_e;
-  std::string h_p_nu_e;
-  std::string h_p_nu_t;
-  std::string h_p_p_e;
-  std::string h_p_p_t;
-  std::string l_d_hf_p_e;
-  std::string l_d_hf_p_t;
-  std::string l_p_e;
-  std::string l_p_t;
-  std::string l_po_e;
-  std::string l_p_nu_e;
-  std::string l_p_nu_t;
-  std::string l_p_p_e;
-  std::string l_p_p_t;
-  std::string m_r_e;
-  std::string m_r_t;
-  std::string n50_e;
-  std::string n50_t;
-  std::string rm_e;
-  std::string rm_t;
-  std::string sd_e;
-  std::string sd_t;
-  std::string v_p_e;
-  std::string v_p_t;
-  std::string v_p_p_e;
+// the same, so an empty text stands for all three. The record owns its texts (`Text` =
+// std::string); the message reader's zero-copy view of a message uses the same shape with
+// std::string_view.
+template <class Text>
+struct BasicWebSocketValue {
+  Text tmr;
+  Text bv;
+  Text gs;
+  Text re;
+  Text re2;
+  Text tmp;
+  Text bpH;
+  Text pr;
+  Text pr2;
+  Text pr3;
+  Text co2;
+  Text sp2;
+  Text mm;
+  Text rs1;
+  Text rs2;
+  Text hr;
+  Text t1;
+  Text t2;
+  Text t3;
+  Text t4;
+  Text s;
+  Text p1;
+  Text p1_d;
+  Text p1_p;
+  Text p2;
+  Text v;
+  Text h_p_e;
+  Text h_p_t;
+  Text h_po_e;
+  Text h_p_nu_e;
+  Text h_p_nu_t;
+  Text h_p_p_e;
+  Text h_p_p_t;
+  Text l_d_hf_p_e;
+  Text l_d_hf_p_t;
+  Text l_p_e;
+  Text l_p_t;
+  Text l_po_e;
+  Text l_p_nu_e;
+  Text l_p_nu_t;
+  Text l_p_p_e;
+  Text l_p_p_t;
+  Text m_r_e;
+  Text m_r_t;
+  Text n50_e;
+  Text n50_t;
+  Text rm_e;
+  Text rm_t;
+  Text sd_e;
+  Text sd_t;
+  Text v_p_e;
+  Text v_p_t;
+  Text v_p_p_e;
 };
+using VantrelVornWebSocketValue = BasicWebSocketValue<std::string>;
 
 // The top-level object of one relay message. A JSON null element of `values` is kept as an
 // empty optional (it is skipped when applied); a message without the array has no `values`.

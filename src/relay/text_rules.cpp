@@ -1,5 +1,9 @@
 #include "relay/text_rules.hpp"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 namespace vantrel::relay {
 namespace {
 
@@ -35,17 +39,31 @@ std::size_t PreviousCodePointStart(std::string_view text, std::size_t end) {
   return DecodeAt(text, start).length == end - start ? start : end - 1;
 }
 
+bool IsAsciiWhite(unsigned char b) { return b == 0x20 || (b >= 0x09 && b <= 0x0D); }
+
 }  // namespace
 
 std::string_view TrimWhiteSpace(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {
+    const auto b = static_cast<unsigned char>(text[begin]);
+    if (b < 0x80) {  // the common case needs no decoding
+      if (!IsAsciiWhite(b)) break;
+      ++begin;
+      continue;
+    }
     const Decoded d = DecodeAt(text, begin);
     if (!IsWhiteSpaceCodePoint(d.codePoint)) break;
     begin += d.length;
   }
   std::size_t end = text.size();
   while (end > begin) {
+    const auto b = static_cast<unsigned char>(text[end - 1]);
+    if (b < 0x80) {
+      if (!IsAsciiWhite(b)) break;
+      --end;
+      continue;
+    }
     const std::size_t start = PreviousCodePointStart(text, end);
     if (!IsWhiteSpaceCodePoint(DecodeAt(text, start).codePoint)) break;
     end = start;
@@ -53,22 +71,38 @@ std::string_view TrimWhiteSpace(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
-bool IsBlank(std::string_view text) {
-  for (const char c : text) {
-    // Fast path: any ASCII letter, digit or sign settles it.
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x80 && !(b == 0x20 || (b >= 0x09 && b <= 0x0D))) return false;
-  }
-  return TrimWhiteSpace(text).empty();
+bool IsBlankSlow(std::string_view text) { return TrimWhiteSpace(text).empty(); }
+
+void AssignPreviewSource(std::string_view payload, std::string& out) {
+  const std::string_view trimmed = TrimWhiteSpace(payload);
+  out.assign(trimmed.data(), std::min(trimmed.size(), kPreviewLength * 4));
 }
 
 void AssignPayloadPreview(std::string_view payload, std::string& out) {
+  // Line breaks are white space, so trimming first and replacing them after is the same as
+  // replacing them first.
+  AssignPreviewFromSource(TrimWhiteSpace(payload), out);
+}
+
+void AssignPreviewFromSource(std::string_view trimmed, std::string& out) {
   out.clear();
-  // Line breaks become spaces before trimming, so a trailing CR LF trims away like any space.
-  const std::string_view trimmed = TrimWhiteSpace(payload);
   std::size_t units = 0;
   std::size_t pos = 0;
+  // Eight bytes at a time while they are all ASCII: one UTF-16 unit each.
+  while (pos + 8 <= trimmed.size() && units + 8 <= kPreviewLength) {
+    std::uint64_t word;
+    std::memcpy(&word, trimmed.data() + pos, 8);
+    if (word & 0x8080808080808080ULL) break;
+    pos += 8;
+    units += 8;
+  }
   while (pos < trimmed.size()) {
+    if (static_cast<unsigned char>(trimmed[pos]) < 0x80) {
+      if (units == kPreviewLength) break;
+      ++units;
+      ++pos;
+      continue;
+    }
     const Decoded d = DecodeAt(trimmed, pos);
     const std::size_t width = d.codePoint >= 0x10000 ? 2 : 1;
     if (units + width > kPreviewLength) break;
@@ -76,8 +110,11 @@ void AssignPayloadPreview(std::string_view payload, std::string& out) {
     pos += d.length;
   }
   out.assign(trimmed.data(), pos);
-  for (char& c : out)
-    if (c == '\r' || c == '\n') c = ' ';
+  // Line breaks are rare; look for them with memchr rather than byte by byte.
+  for (const char lineBreak : {'\r', '\n'}) {
+    for (char* at = out.data(); (at = static_cast<char*>(std::memchr(at, lineBreak, out.data() + out.size() - at)));)
+      *at++ = ' ';
+  }
 }
 
 }  // namespace vantrel::relay

@@ -7,8 +7,14 @@
 
 namespace vantrel::relay {
 
-// Empty or only white space.
-bool IsBlank(std::string_view text);
+bool IsBlankSlow(std::string_view text);
+// Empty or only white space. Inline, because most member texts are empty or start with a digit.
+inline bool IsBlank(std::string_view text) {
+  if (text.empty()) return true;
+  const auto first = static_cast<unsigned char>(text.front());
+  if (first < 0x80 && first != 0x20 && (first < 0x09 || first > 0x0D)) return false;
+  return IsBlankSlow(text);
+}
 std::string_view TrimWhiteSpace(std::string_view text);
 
 // The one-line preview of a message: CR and LF become spaces, surrounding white space goes, and
@@ -16,5 +22,11 @@ std::string_view TrimWhiteSpace(std::string_view text);
 // `out` so that a long-lived preview keeps its capacity.
 inline constexpr std::size_t kPreviewLength = 180;
 void AssignPayloadPreview(std::string_view payload, std::string& out);
+
+// The same in two halves, so a hot path can keep the cheap half and leave the rest to the
+// reader: the trimmed payload cut to a length that surely holds the preview (4 bytes per
+// unit), and the preview of such a cut.
+void AssignPreviewSource(std::string_view payload, std::string& out);
+void AssignPreviewFromSource(std::string_view source, std::string& out);
 
 }  // namespace vantrel::relay

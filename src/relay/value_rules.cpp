@@ -1,8 +1,11 @@
 // The message format operations of the relay client: reading an envelope, the number rules,
 // and applying one value record to the snapshot.
+#include <array>
 #include <limits>
 
+#include "relay/apply_value.hpp"
 #include "relay/locale_integer.hpp"
+#include "relay/record_fields.hpp"
 #include "relay/number_rules.hpp"
 #include "relay/text_rules.hpp"
 #include "relay/web_socket_client.hpp"
@@ -12,15 +15,33 @@ namespace {
 
 using Client = VantrelVornWebSocketClient;
 
-bool Present(const std::string& text) { return !relay::IsBlank(text); }
+bool Present(std::string_view text) { return !relay::IsBlank(text); }
 
-bool TryLocaleInteger(const std::string& text, std::int32_t& out) {
+bool TryLocaleInteger(std::string_view text, std::int32_t& out) {
+  if (text.empty()) return false;
+  // Bare digits read the same in every locale; only signs and spaces need the locale.
+  if (text.size() <= 9) {
+    std::int32_t value = 0;
+    std::size_t i = 0;
+    for (; i < text.size() && relay::detail::IsDigit(text[i]); ++i) value = value * 10 + (text[i] - '0');
+    if (i == text.size()) {
+      out = value;
+      return true;
+    }
+  }
   return relay::LocaleIntegerRule::Current().TryParse(text, out);
 }
 
-void ApplyRawGroup(VantrelVornWebSocketSnapshot& snapshot, const VantrelVornWebSocketValue& value, std::int64_t now,
-                   bool capture, std::optional<VantrelVornRawSample>& sample) {
-  snapshot.lastJsonType = "raw";
+// Usually the type is what it was; comparing costs less than assigning.
+void SetJsonType(VantrelVornWebSocketSnapshot& snapshot, std::string_view type) {
+  if (snapshot.lastJsonType != type) snapshot.lastJsonType = type;
+}
+
+// The rules read a value record whether it owns its texts or views a message.
+template <class Value>
+void ApplyRawGroup(VantrelVornWebSocketSnapshot& snapshot, const Value& value, std::int64_t now, bool capture,
+                   std::optional<VantrelVornRawSample>& sample) {
+  SetJsonType(snapshot, "raw");
   std::int32_t bvp = 0;
   std::int32_t bpheg = 0;
   const bool hasBvp = TryLocaleInteger(value.bv, bvp);
@@ -74,9 +95,9 @@ void ApplyRawGroup(VantrelVornWebSocketSnapshot& snapshot, const VantrelVornWebS
   }
 }
 
-void ApplyIbiHrvGroup(VantrelVornWebSocketSnapshot& snapshot, const VantrelVornWebSocketValue& value,
-                      std::int64_t now) {
-  snapshot.lastJsonType = "ibi_hrv";
+template <class Value>
+void ApplyIbiHrvGroup(VantrelVornWebSocketSnapshot& snapshot, const Value& value, std::int64_t now) {
+  SetJsonType(snapshot, "ibi_hrv");
   if (std::int32_t heartRate = 0; TryLocaleInteger(value.hr, heartRate)) {
     snapshot.heartRateReceivedAtEpochMs = now;
     snapshot.heartRate = heartRate;
@@ -131,27 +152,64 @@ void ApplyIbiHrvGroup(VantrelVornWebSocketSnapshot& snapshot, const VantrelVornW
 
 }  // namespace
 
+namespace relay {
+
+template <class Value>
+std::optional<VantrelVornRawSample> ApplyValueRecord(VantrelVornWebSocketSnapshot& snapshot, const Value& value,
+                                                     std::int64_t nowMs, bool captureGraphHistory) {
+  std::optional<VantrelVornRawSample> sample;
+  snapshot.receivedAtEpochMs = nowMs;
+  snapshot.sampleTimeMs = Client::ParseLong(value.tmr, snapshot.sampleTimeMs);
+  if (Client::HasAny({value.bv, value.gs, value.re, value.re2, value.tmp, value.bpH, value.pr, value.pr2, value.pr3,
+                      value.co2, value.rs1, value.rs2, value.sp2, value.mm}))
+    ApplyRawGroup(snapshot, value, nowMs, captureGraphHistory, sample);
+  if (Client::HasAny({value.l_d_hf_p_e, value.l_d_hf_p_t, value.hr, value.t1, value.t2, value.t3, value.t4, value.s,
+                      value.p1, value.p1_d, value.p1_p, value.p2, value.v}))
+    ApplyIbiHrvGroup(snapshot, value, nowMs);
+  return sample;
+}
+
+template std::optional<VantrelVornRawSample> ApplyValueRecord(VantrelVornWebSocketSnapshot&,
+                                                              const VantrelVornWebSocketValue&, std::int64_t, bool);
+template std::optional<VantrelVornRawSample> ApplyValueRecord(VantrelVornWebSocketSnapshot&, const ValueView&,
+                                                              std::int64_t, bool);
+
+}  // namespace relay
+
+// The view's members in declared order, to copy a view into a record field by field.
+constexpr auto kViewMembers = [] {
+  std::array<std::string_view relay::ValueView::*, relay::kValueFieldCount> members{};
+  std::size_t i = 0;
+  relay::ForEachValueField<relay::ValueView>([&](std::string_view, auto member) { members[i++] = member; });
+  return members;
+}();
+
 std::optional<VantrelVornWebSocketEnvelope> Client::ParseEnvelope(std::string_view payload) {
   relay::EnvelopeReader reader;
+  relay::EnvelopeView view;
+  if (!reader.Read(payload, view)) return std::nullopt;
   VantrelVornWebSocketEnvelope envelope;
-  if (!reader.Read(payload, envelope)) return std::nullopt;
+  envelope.err = view.err;
+  envelope.err_msg = view.err_msg;
+  envelope.srl = view.srl;
+  if (view.hasValues) {
+    auto& values = envelope.values.emplace();
+    values.reserve(view.values.size());
+    for (const auto& element : view.values) {
+      auto& record = values.emplace_back();
+      if (!element) continue;
+      record.emplace();
+      std::size_t i = 0;
+      relay::ForEachValueField([&](std::string_view, auto member) { (*record).*member = (*element).*kViewMembers[i++]; });
+    }
+  }
   return envelope;
 }
 
 std::optional<VantrelVornRawSample> Client::ApplyValueCore(VantrelVornWebSocketSnapshot& snapshot,
                                                            const VantrelVornWebSocketValue* value, std::int64_t nowMs,
                                                            bool captureGraphHistory) {
-  std::optional<VantrelVornRawSample> sample;
-  if (!value) return sample;
-  snapshot.receivedAtEpochMs = nowMs;
-  snapshot.sampleTimeMs = ParseLong(value->tmr, snapshot.sampleTimeMs);
-  if (HasAny({value->bv, value->gs, value->re, value->re2, value->tmp, value->bpH, value->pr, value->pr2, value->pr3,
-              value->co2, value->rs1, value->rs2, value->sp2, value->mm}))
-    ApplyRawGroup(snapshot, *value, nowMs, captureGraphHistory, sample);
-  if (HasAny({value->l_d_hf_p_e, value->l_d_hf_p_t, value->hr, value->t1, value->t2, value->t3, value->t4, value->s,
-              value->p1, value->p1_d, value->p1_p, value->p2, value->v}))
-    ApplyIbiHrvGroup(snapshot, *value, nowMs);
-  return sample;
+  return value ? relay::ApplyValueRecord(snapshot, *value, nowMs, captureGraphHistory) : std::nullopt;
 }
 
 std::optional<VantrelVornRawSample> Client::ApplyValue(VantrelVornWebSocketSnapshot& snapshot,
@@ -165,7 +223,9 @@ bool Client::HasAny(std::initializer_list<std::string_view> values) {
   return false;
 }
 
+// Most members of a value are absent: those leave at the first test.
 std::int32_t Client::ParseInt(std::string_view value, std::int32_t fallback) {
+  if (value.empty()) return fallback;
   std::int64_t parsed = 0;
   return relay::TryParseInvariantInteger(value, std::numeric_limits<std::int32_t>::min(),
                                          std::numeric_limits<std::int32_t>::max(), parsed)
@@ -174,6 +234,7 @@ std::int32_t Client::ParseInt(std::string_view value, std::int32_t fallback) {
 }
 
 std::int64_t Client::ParseLong(std::string_view value, std::int64_t fallback) {
+  if (value.empty()) return fallback;
   std::int64_t parsed = 0;
   return relay::TryParseInvariantInteger(value, std::numeric_limits<std::int64_t>::min(),
                                          std::numeric_limits<std::int64_t>::max(), parsed)
@@ -182,11 +243,14 @@ std::int64_t Client::ParseLong(std::string_view value, std::int64_t fallback) {
 }
 
 double Client::ParseDouble(std::string_view value, double fallback) {
+  if (value.empty()) return fallback;
   double parsed = 0;
   return relay::TryParseInvariantDouble(value, true, parsed) ? parsed : fallback;
 }
 
-bool Client::TryDisplayNumber(std::string_view text, double& number) { return relay::TryParseDisplayNumber(text, number); }
+bool Client::TryDisplayNumber(std::string_view text, double& number) {
+  return !text.empty() && relay::TryParseDisplayNumber(text, number);
+}
 
 bool Client::TryAiHrvPiPercent(std::string_view first, std::string_view second, double& percent) {
   percent = 0;

@@ -2,9 +2,12 @@
 // processing and the locked status properties.
 #include "relay/web_socket_client.hpp"
 
+#include <string.h>
+
 #include <algorithm>
 #include <new>
 
+#include "relay/apply_value.hpp"
 #include "relay/endpoint.hpp"
 #include "relay/text_rules.hpp"
 
@@ -12,7 +15,7 @@ namespace vantrel {
 namespace {
 
 // Only the exact text "0" or a blank code means success.
-bool IsErrorReport(const std::string& err) { return err != "0" && !relay::IsBlank(err); }
+bool IsErrorReport(std::string_view err) { return err != "0" && !relay::IsBlank(err); }
 
 // Payload buffers handed back to the network side: a few, and none that a huge message grew.
 constexpr std::size_t kMaxSpareBuffers = 8;
@@ -21,16 +24,22 @@ constexpr std::size_t kMaxSpareCapacity = 64 * 1024;
 }  // namespace
 
 void VantrelVornWebSocketClient::RawSampleQueue::Push(const VantrelVornRawSample& sample) {
-  samples_[(first_ + count_) % samples_.size()] = sample;
-  if (count_ < samples_.size())
+  std::size_t slot = first_ + count_;
+  if (slot >= samples_.size()) slot -= samples_.size();
+  samples_[slot] = sample;
+  if (count_ < samples_.size()) {
     ++count_;
-  else
-    first_ = (first_ + 1) % samples_.size();  // full: the oldest goes
+  } else if (++first_ == samples_.size()) {  // full: the oldest goes
+    first_ = 0;
+  }
 }
 
 void VantrelVornWebSocketClient::RawSampleQueue::MoveTo(std::vector<VantrelVornRawSample>& out) {
   out.reserve(count_);
-  for (std::size_t i = 0; i < count_; ++i) out.push_back(samples_[(first_ + i) % samples_.size()]);
+  const std::size_t head = std::min(count_, samples_.size() - first_);
+  out.insert(out.end(), samples_.begin() + static_cast<std::ptrdiff_t>(first_),
+             samples_.begin() + static_cast<std::ptrdiff_t>(first_ + head));
+  out.insert(out.end(), samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(count_ - head));
   first_ = 0;
   count_ = 0;
 }
@@ -86,45 +95,51 @@ std::string VantrelVornWebSocketClient::TakeMessageBuffer() {
 }
 
 void VantrelVornWebSocketClient::ProcessMessage(std::string_view json) {
-  // Heartbeats and other chatter carry no values and leave no trace.
-  if (json.find("\"values\"") == std::string_view::npos) return;
+  // Heartbeats and other chatter without the text "values" carry no values and leave no trace.
+  // The search is done only when the read has not already shown the text to be there: JSON is
+  // full of quotes, which makes even memmem slow.
+  constexpr std::string_view kValuesMember = "\"values\"";
+  const auto mentionsValues = [&] {
+    return memmem(json.data(), json.size(), kValuesMember.data(), kValuesMember.size()) != nullptr;
+  };
+  bool hasEnvelope = false;
   try {
-    const bool hasEnvelope = _envelopeReader.Read(json, _envelope);
-    std::lock_guard lock(_stateLock);
-    if (!hasEnvelope || !_envelope.values) {
-      _parseStatus = "invalid_payload";
-      ++_errorCount;
-      relay::AssignPayloadPreview(json, _lastPayloadPreview);
-      return;
-    }
-    if (IsErrorReport(_envelope.err)) {
-      _parseStatus = relay::IsBlank(_envelope.err_msg) ? std::string_view("payload_error") : _envelope.err_msg;
-      ++_errorCount;
-      relay::AssignPayloadPreview(json, _lastPayloadPreview);
-      return;
-    }
-    if (!relay::IsBlank(_envelope.srl)) _latestSnapshot.serial = _envelope.srl;
-    const std::int64_t now = NowEpochMs();
-    for (const auto& value : *_envelope.values) {
-      const auto sample = ApplyValueCore(_latestSnapshot, value ? &*value : nullptr, now, _captureGraphHistory);
-      if (sample) _rawSamples.Push(*sample);
-    }
-    relay::AssignPayloadPreview(json, _lastPayloadPreview);
-    _parseStatus = "ok";
-    ++_receivedUpdateCount;
-    _connectionStatus = "connected";
-    _lastError.clear();
+    hasEnvelope = _envelopeReader.Read(json, _envelope);
   } catch (const relay::JsonFormatError& e) {
+    if (!mentionsValues()) return;
     std::lock_guard lock(_stateLock);
     _parseStatus = "parse_error";
     _lastError = std::string(relay::JsonFormatError::kKind) + ": " + e.what();
     ++_errorCount;
-  } catch (const std::bad_alloc& e) {
-    std::lock_guard lock(_stateLock);
-    _parseStatus = "parse_error";
-    _lastError = std::string("bad_alloc: ") + e.what();
-    ++_errorCount;
+    return;
   }
+  if (!(hasEnvelope && _envelope.valuesKeyVerbatim) && !mentionsValues()) return;
+
+  std::lock_guard lock(_stateLock);
+  if (!hasEnvelope || !_envelope.hasValues) {
+    _parseStatus = "invalid_payload";
+    ++_errorCount;
+    relay::AssignPreviewSource(json, _lastPayloadPreview);
+    return;
+  }
+  if (IsErrorReport(_envelope.err)) {
+    _parseStatus = relay::IsBlank(_envelope.err_msg) ? std::string_view("payload_error") : _envelope.err_msg;
+    ++_errorCount;
+    relay::AssignPreviewSource(json, _lastPayloadPreview);
+    return;
+  }
+  if (!relay::IsBlank(_envelope.srl)) _latestSnapshot.serial = _envelope.srl;
+  const std::int64_t now = NowEpochMs();
+  for (const auto& value : _envelope.values) {
+    if (!value) continue;  // a null record changes nothing
+    const auto sample = relay::ApplyValueRecord(_latestSnapshot, *value, now, _captureGraphHistory);
+    if (sample) _rawSamples.Push(*sample);
+  }
+  relay::AssignPreviewSource(json, _lastPayloadPreview);
+  _parseStatus = "ok";
+  ++_receivedUpdateCount;
+  _connectionStatus = "connected";
+  _lastError.clear();
 }
 
 void VantrelVornWebSocketClient::SetStatus(const std::string& endpoint, std::string_view status,
@@ -194,8 +209,10 @@ std::vector<VantrelVornRawSample> VantrelVornWebSocketClient::DrainRawSamples() 
 }
 
 std::string VantrelVornWebSocketClient::LastPayloadPreview() const {
+  std::string preview;
   std::lock_guard lock(_stateLock);
-  return _lastPayloadPreview;
+  relay::AssignPreviewFromSource(_lastPayloadPreview, preview);
+  return preview;
 }
 
 bool VantrelVornWebSocketClient::CaptureGraphHistory() const {

@@ -164,7 +164,7 @@ class VantrelVornWebSocketClient final : public vorn::Component {
   std::int32_t _errorCount = 0;
   std::int32_t _reconnectAttemptCount = 0;
   std::string _lastError;
-  std::string _lastPayloadPreview;
+  std::string _lastPayloadPreview;  // kept as its source; LastPayloadPreview() cuts it
   VantrelVornWebSocketSnapshot _latestSnapshot;
   RawSampleQueue _rawSamples;
   bool _captureGraphHistory = true;
@@ -181,7 +181,7 @@ class VantrelVornWebSocketClient final : public vorn::Component {
   std::thread _connectionLoopTask;
   std::unique_ptr<Network> _network;
   relay::EnvelopeReader _envelopeReader;
-  VantrelVornWebSocketEnvelope _envelope;  // reused for every message
+  relay::EnvelopeView _envelope;  // reused for every message
   EpochClock _epochClock;
   std::function<void(std::string_view)> _messageTap;
 };

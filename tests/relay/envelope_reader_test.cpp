@@ -142,36 +142,39 @@ TEST(ParseEnvelopeTest, AgreesWithBoostJsonOnWhatIsJson) {
   }
 }
 
-// The client reuses one envelope for every message: what a message leaves behind must never
-// show through in the next one.
-TEST(EnvelopeReaderTest, AReusedEnvelopeReadsLikeAFreshOne) {
+// The client reads every message into one reused view: what a message leaves behind must
+// never show through in the next one.
+TEST(EnvelopeReaderTest, AReusedViewReadsLikeAFreshEnvelope) {
   const char* messages[] = {
       R"({"srl":"A","err":"1","err_msg":"m","values":[{"bv":"1","hr":"2"},{"gs":"3"},null]})",
       R"({"values":[{"tmr":"9"}]})",
       R"({"srl":"B","values":[null,{"bv":"4"}]})",
       R"({"err":"0"})",
-      R"({"values":[{"re":"97.5"},{"re":"98"},{"re":"99"}]})",
+      R"({"values":[{"re":"97.5"},{"re":98},{"re":"99"}]})",
       R"({"values":[]})",
   };
   relay::EnvelopeReader reader;
-  VantrelVornWebSocketEnvelope reused;
+  relay::EnvelopeView view;
   for (const char* message : messages) {
-    ASSERT_TRUE(reader.Read(message, reused));
+    ASSERT_TRUE(reader.Read(message, view));
     const auto fresh = Client::ParseEnvelope(message);
     ASSERT_TRUE(fresh);
-    EXPECT_EQ(reused.err, fresh->err) << message;
-    EXPECT_EQ(reused.err_msg, fresh->err_msg) << message;
-    EXPECT_EQ(reused.srl, fresh->srl) << message;
-    ASSERT_EQ(reused.values.has_value(), fresh->values.has_value()) << message;
+    EXPECT_EQ(view.err, fresh->err) << message;
+    EXPECT_EQ(view.err_msg, fresh->err_msg) << message;
+    EXPECT_EQ(view.srl, fresh->srl) << message;
+    ASSERT_EQ(view.hasValues, fresh->values.has_value()) << message;
     if (!fresh->values) continue;
-    ASSERT_EQ(reused.values->size(), fresh->values->size()) << message;
-    for (std::size_t i = 0; i < fresh->values->size(); ++i) {
-      const auto& a = (*reused.values)[i];
+    ASSERT_EQ(view.values.size(), fresh->values->size()) << message;
+    for (std::size_t i = 0; i < view.values.size(); ++i) {
+      const auto& a = view.values[i];
       const auto& b = (*fresh->values)[i];
       ASSERT_EQ(a.has_value(), b.has_value()) << message << " [" << i << "]";
       if (!b) continue;
+      std::vector<std::string_view> texts;
+      relay::ForEachValueField<relay::ValueView>([&](std::string_view, auto member) { texts.push_back((*a).*member); });
+      std::size_t k = 0;
       relay::ForEachValueField([&](std::string_view name, auto member) {
-        EXPECT_EQ((*a).*member, (*b).*member) << message << " [" << i << "]." << name;
+        EXPECT_EQ(texts[k++], (*b).*member) << message << " [" << i << "]." << name;
       });
     }
   }

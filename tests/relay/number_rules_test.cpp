@@ -85,7 +85,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DoubleCase{"1e400", kInf, {}}, DoubleCase{"-1e400", -kInf, {}}, DoubleCase{"1e-400", 0, 0},
                       DoubleCase{"1e", {}, {}}, DoubleCase{"e5", {}, {}}, DoubleCase{".", {}, {}},
                       DoubleCase{"", {}, {}}, DoubleCase{"1.5.2", {}, {}}, DoubleCase{"1 .5", {}, {}},
-                      DoubleCase{"0x1p3", {}, {}}, DoubleCase{"inf", {}, {}}, DoubleCase{"97,50", 9750, {}}));
+                      DoubleCase{"0x1p3", {}, {}}, DoubleCase{"inf", {}, {}}, DoubleCase{"97,50", 9750, {}},
+                      DoubleCase{"-", {}, {}}, DoubleCase{"-.", {}, {}}, DoubleCase{"-.5", -0.5, -0.5},
+                      DoubleCase{"0.30000000000000004", 0.30000000000000004, 0.30000000000000004},
+                      DoubleCase{"1234567.891", 1234567.891, 1234567.891}));
 
 TEST(PerfusionRuleTest, TakesTheOnePositiveOperandInThousandths) {
   struct Case {

@@ -52,6 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         Outcome{"EmptyValuesCount", R"({"values":[]})", "ok", 1, 0, true, false, false},
         Outcome{"Heartbeat", R"({"type":"heartbeat","srl":"B"})", "ok", 0, 0, false, false, false},
         Outcome{"ValuesWithoutQuotesIsNoMessage", R"({values:[{"bv":"1"}]})", "ok", 0, 0, false, false, false},
+        Outcome{"EscapedValuesKeyIsNoMessage", R"({"v\u0061lues":[{"bv":"1"}]})", "ok", 0, 0, false, false, false},
         Outcome{"NoValuesArray", R"({"srl":"B","meta":{"values":[1]}})", "invalid_payload", 0, 1, true, false, false},
         Outcome{"NullValues", R"({"values":null})", "invalid_payload", 0, 1, true, false, false},
         Outcome{"NotAnObject", "\"values\" null", "parse_error", 0, 1, false, true, false},
