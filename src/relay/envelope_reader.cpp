@@ -180,7 +180,9 @@ class EnvelopeReader::Parser {
       od::value value = field.value();
       if (key == "values") {
         valuesSeen = ReadValues(value, envelope);
-        envelope.valuesKeyVerbatim = envelope.valuesKeyVerbatim || key.data() == field.key().raw();
+        // A key read in place (not unescaped into simdjson's buffer) is written as "values".
+        envelope.valuesKeyVerbatim = envelope.valuesKeyVerbatim || (key.data() >= buffer_.data() &&
+                                                                    key.data() < buffer_.data() + buffer_.size());
       } else if (key == "err") {
         ReadText(value, envelope.err);
       } else if (key == "err_msg") {
@@ -224,13 +226,15 @@ class EnvelopeReader::Parser {
           records[count].emplace();
           assigned_[count] = 0;
         }
-        // Only the members the slot's last record set need clearing.
+        // Only the members the slot's last record set need clearing. The mask grows as members
+        // are set, so a read that fails half-way still leaves it right for the next one.
         ValueView& record = *records[count];
         for (std::uint64_t bits = assigned_[count]; bits; bits &= bits - 1)
           record.*kMembers.pointer(std::countr_zero(bits)) = {};
+        assigned_[count] = 0;
         od::object object;
         Check(element.get_object().get(object));
-        assigned_[count] = ReadValue(object, record);
+        ReadValue(object, record, assigned_[count]);
       } else {
         Fail(fmt::format("values[{}] must be an object, not {}", count, TypeName(elementType)));
       }
@@ -241,9 +245,8 @@ class EnvelopeReader::Parser {
     return true;
   }
 
-  // Returns the members it set, one bit each.
-  std::uint64_t ReadValue(od::object& object, ValueView& record) {
-    std::uint64_t assigned = 0;
+  // Marks each member in `assigned` (one bit each) before setting it.
+  void ReadValue(od::object& object, ValueView& record, std::uint64_t& assigned) {
     for (auto member : object) {
       // Used in place, not copied into a field: the copies cost store-forwarding stalls.
       Check(member.error());
@@ -252,14 +255,13 @@ class EnvelopeReader::Parser {
       auto value = member.value();
       if (const int index = kMembers.Find(key); index >= 0) {
         std::string_view& target = record.*kMembers.pointer(index);
+        assigned |= std::uint64_t{1} << index;
         // Member texts are strings nearly always; anything else takes the general way.
         if (value.get_string().get(target)) ReadText(value.value_unsafe(), target);
-        assigned |= std::uint64_t{1} << index;
       } else {
         Validate(value.value_unsafe());
       }
     }
-    return assigned;
   }
 
   // A string's text, a bare number's or boolean's literal text; null, arrays and objects

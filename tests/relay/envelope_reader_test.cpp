@@ -1,4 +1,5 @@
 // Reading relay messages into envelope records.
+#include <random>
 #include <string>
 
 #include <boost/json/parse.hpp>
@@ -176,6 +177,68 @@ TEST(EnvelopeReaderTest, AReusedViewReadsLikeAFreshEnvelope) {
       relay::ForEachValueField([&](std::string_view name, auto member) {
         EXPECT_EQ(texts[k++], (*b).*member) << message << " [" << i << "]." << name;
       });
+    }
+  }
+}
+
+// Boost.JSON's verdict on whether `text` must read as an envelope: valid JSON whose top level
+// is an object with "values" absent, null, or an array of objects and nulls (or JSON null).
+// Boost.JSON refuses exponents it cannot hold, which JSON allows: no verdict then.
+enum class Verdict { NotJson, WrongShape, Envelope, Unknown };
+Verdict BoostVerdict(std::string_view text) {
+  boost::json::error_code ec;
+  const boost::json::value doc = boost::json::parse(text, ec);
+  if (ec == boost::json::error::exponent_overflow) return Verdict::Unknown;
+  if (ec) return Verdict::NotJson;
+  if (doc.is_null()) return Verdict::Envelope;
+  if (!doc.is_object()) return Verdict::WrongShape;
+  const boost::json::value* values = doc.as_object().if_contains("values");
+  if (!values || values->is_null()) return Verdict::Envelope;
+  if (!values->is_array()) return Verdict::WrongShape;
+  for (const auto& element : values->as_array())
+    if (!element.is_object() && !element.is_null()) return Verdict::WrongShape;
+  return Verdict::Envelope;
+}
+
+// Mutated relay messages (bytes flipped, dropped, doubled, swapped for JSON's own characters):
+// the reader accepts exactly what Boost.JSON reads as an envelope.
+TEST(ParseEnvelopeTest, AgreesWithBoostJsonOnMutatedMessages) {
+  const std::string seeds[] = {
+      R"({"srl":"SN-1","err":"0","values":[{"tmr":"1234","bv":"2311","gs":"412","bpH":"57"},null]})",
+      R"({"values":[{"hr":72,"l_d_hf_p_e":"2.41","x":[true,false,null,{"y":-1.5e3}]}],"meta":{"a":"\u00e9\n"}})",
+  };
+  const std::string alphabet = "{}[]:,\"\\ 0-1.eE+tfnul\x01\xC3\xA9";
+  std::mt19937 random(12345);
+  int mismatches = 0;
+  for (int round = 0; round < 20000 && mismatches < 5; ++round) {
+    std::string text = seeds[round % 2];
+    const int edits = 1 + static_cast<int>(random() % 3);
+    for (int e = 0; e < edits && !text.empty(); ++e) {
+      const std::size_t at = random() % text.size();
+      switch (random() % 3) {
+        case 0: text[at] = alphabet[random() % alphabet.size()]; break;
+        case 1: text.erase(at, 1); break;
+        default: text.insert(at, 1, text[random() % text.size()]); break;
+      }
+    }
+    const std::size_t brace = text.find('{');
+    const std::string_view json = brace == std::string::npos ? std::string_view(text) : std::string_view(text).substr(brace);
+    if (VantrelVornWebSocketClient::BuildPayloadPreview(json).empty()) continue;  // blank: no envelope either way
+    // Boost.JSON keeps only the last of repeated members; the reader rejects at a bad first one.
+    if (const auto first = json.find("\"values\""); first != std::string_view::npos && json.find("\"values\"", first + 1) != std::string_view::npos)
+      continue;
+    bool accepted = true;
+    try {
+      Client::ParseEnvelope(text);
+    } catch (const relay::JsonFormatError&) {
+      accepted = false;
+    }
+    const Verdict verdict = BoostVerdict(json);
+    if (verdict == Verdict::Unknown) continue;
+    const bool expected = verdict == Verdict::Envelope;
+    if (accepted != expected) {
+      ++mismatches;
+      ADD_FAILURE() << (accepted ? "accepted" : "rejected") << ": " << text;
     }
   }
 }

@@ -105,6 +105,20 @@ TEST(ProcessMessageTest, ParseErrorKeepsThePreviewAndNamesTheFailure) {
   EXPECT_EQ(h.client.LastError(), "");
 }
 
+// The reader reuses its record storage: a message that fails half-way through a record must
+// not leave members behind for the next message to apply.
+TEST(ProcessMessageTest, AFailedMessageLeavesNothingForTheNext) {
+  ClientHarness h;
+  h.client.ProcessMessage(R"({"values":[{"gs":"6","bv":"5","x":tru}]})");
+  EXPECT_EQ(h.client.ParseStatus(), "parse_error");
+  h.client.ProcessMessage(R"({"values":[{"tmr":"1"}]})");
+  EXPECT_EQ(h.client.ParseStatus(), "ok");
+  const auto snapshot = h.client.LatestSnapshot();
+  EXPECT_EQ(snapshot.rawBvp, 0);
+  EXPECT_EQ(snapshot.rawGsrReceivedAtEpochMs, 0);
+  EXPECT_TRUE(h.client.DrainRawSamples().empty());
+}
+
 std::string ManyPulseValues(int count, int first) {
   std::string json = R"({"values":[)";
   for (int i = 0; i < count; ++i) json += (i ? "," : "") + std::string(R"({"bv":")") + std::to_string(first + i) + "\"}";
