@@ -59,9 +59,9 @@ struct VantrelVornWebSocketClient::Network {
   // the loop sees the cancelled token when it resumes.
   void Abort() {
     boost::system::error_code ignored;
-    if (activeSocket) boost::beast::get_lowest_layer(*activeSocket).close(ignored);
-    if (activeResolver) activeResolver->cancel();
-    if (activeDelay) activeDelay->cancel();
+    if (_activeSocket) boost::beast::get_lowest_layer(*_activeSocket).close(ignored);
+    if (_activeResolver) _activeResolver->cancel();
+    if (_activeDelay) _activeDelay->cancel();
   }
 
   net::awaitable<void> RunConnectionLoopAsync(std::stop_token token);
@@ -71,11 +71,11 @@ struct VantrelVornWebSocketClient::Network {
 
   VantrelVornWebSocketClient& client;
   net::io_context io{1};
-  // Network thread only: what Abort must reach. `activeSocket` is the socket of the current
+  // Network thread only: what Abort must reach. `_activeSocket` is the socket of the current
   // attempt (set and cleared by the loop, closed by Abort on the same thread).
-  Socket* activeSocket = nullptr;
-  tcp::resolver* activeResolver = nullptr;
-  net::steady_timer* activeDelay = nullptr;
+  Socket* _activeSocket = nullptr;
+  tcp::resolver* _activeResolver = nullptr;
+  net::steady_timer* _activeDelay = nullptr;
 };
 
 VantrelVornWebSocketClient::VantrelVornWebSocketClient() = default;
@@ -121,7 +121,7 @@ net::awaitable<void> VantrelVornWebSocketClient::Network::RunConnectionLoopAsync
     } catch (const std::exception& e) {
       end = AttemptEnd::Failed("exception", e.what());
     }
-    activeSocket = nullptr;
+    _activeSocket = nullptr;
     if (end.cancelled || token.stop_requested()) break;
     if (!end.failure.empty()) {
       std::lock_guard lock(client._stateLock);
@@ -139,9 +139,9 @@ net::awaitable<void> VantrelVornWebSocketClient::Network::RunConnectionLoopAsync
     net::steady_timer delay(executor, std::chrono::duration_cast<net::steady_timer::duration>(
                                           std::chrono::duration<double>(std::isfinite(delaySeconds) ? delaySeconds
                                                                                                     : 1.0)));
-    activeDelay = &delay;
+    _activeDelay = &delay;
     co_await delay.async_wait(kAwait);
-    activeDelay = nullptr;
+    _activeDelay = nullptr;
   }
   std::lock_guard lock(client._stateLock);
   client._connectionStatus = "stopped";
@@ -156,11 +156,11 @@ net::awaitable<AttemptEnd> VantrelVornWebSocketClient::Network::RunAttemptAsync(
 
   const auto executor = co_await net::this_coro::executor;
   Socket socket(executor);
-  activeSocket = &socket;
+  _activeSocket = &socket;
   struct ClearOnExit {
     Socket*& slot;
     ~ClearOnExit() { slot = nullptr; }
-  } clearOnExit{activeSocket};
+  } clearOnExit{_activeSocket};
 
   socket.set_option(websocket::stream_base::timeout{kHandshakeTimeout, websocket::stream_base::none(), false});
   socket.read_message_max(static_cast<std::uint64_t>(settings.maxMessageBytes));
@@ -177,9 +177,9 @@ net::awaitable<AttemptEnd> VantrelVornWebSocketClient::Network::RunAttemptAsync(
     endpoints.emplace_back(address, target->port);
   } else {
     tcp::resolver resolver(executor);
-    activeResolver = &resolver;
+    _activeResolver = &resolver;
     const auto [resolveError, results] = co_await resolver.async_resolve(target->host, std::to_string(target->port), kAwait);
-    activeResolver = nullptr;
+    _activeResolver = nullptr;
     if (token.stop_requested()) co_return AttemptEnd::Cancelled();
     if (resolveError)
       co_return AttemptEnd::Failed(kWebSocketError,

@@ -131,6 +131,12 @@ class EnvelopeReader::Parser {
     base_ = static_cast<std::size_t>(text.data() - payload.data());
     text_ = text;
 
+    // A huge message leaves large buffers behind; a small one lets them go. (Not before now:
+    // the view of the last message points into them until this read.)
+    if (text.size() + simdjson::SIMDJSON_PADDING <= kKeptCapacity) {
+      if (buffer_.size() > kKeptCapacity) std::string().swap(buffer_);
+      if (parser_.capacity() > kKeptCapacity) parser_ = od::parser();
+    }
     // simdjson reads a little past the end of its input: a padded copy (what the padding holds
     // does not matter, only that it is there).
     if (buffer_.size() < text.size() + simdjson::SIMDJSON_PADDING) buffer_.resize(text.size() + simdjson::SIMDJSON_PADDING);
@@ -158,9 +164,6 @@ class EnvelopeReader::Parser {
     // Anything left once the document has been read is trailing text.
     if (const char* left = nullptr; !document.current_location().get(left)) Fail("extra text after the JSON");
     document_ = nullptr;
-    // A huge message leaves large buffers behind; let them go.
-    if (buffer_.size() > kKeptCapacity) std::string().swap(buffer_);
-    if (parser_.capacity() > kKeptCapacity) parser_ = od::parser();
     return isEnvelope;
   }
 

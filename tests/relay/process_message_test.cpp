@@ -119,6 +119,17 @@ TEST(ProcessMessageTest, AFailedMessageLeavesNothingForTheNext) {
   EXPECT_TRUE(h.client.DrainRawSamples().empty());
 }
 
+// Buffers a huge message grew are given back, but only once its values have been applied.
+TEST(ProcessMessageTest, AHugeMessageAppliesLikeASmallOne) {
+  ClientHarness h;
+  h.client.ProcessMessage(R"({"pad":")" + std::string(3 << 20, 'p') + R"(","values":[{"bv":"41","tmr":42}]})");
+  EXPECT_EQ(h.client.ParseStatus(), "ok");
+  EXPECT_EQ(h.client.LatestSnapshot().rawBvp, 41);
+  EXPECT_EQ(h.client.LatestSnapshot().sampleTimeMs, 42);
+  h.client.ProcessMessage(R"({"values":[{"bv":"43"}]})");
+  EXPECT_EQ(h.client.LatestSnapshot().rawBvp, 43);
+}
+
 std::string ManyPulseValues(int count, int first) {
   std::string json = R"({"values":[)";
   for (int i = 0; i < count; ++i) json += (i ? "," : "") + std::string(R"({"bv":")") + std::to_string(first + i) + "\"}";
