@@ -169,6 +169,11 @@ class EnvelopeReader::Parser {
 
  private:
   static constexpr std::size_t kKeptCapacity = 1 << 20;
+  // As deep as Boost.JSON reads by default; relay messages are three levels deep, and the walk
+  // over ignored members must not recurse without end.
+  static constexpr int kMaxDepth = 32;
+  static constexpr int kEnvelopeMemberDepth = 2;
+  static constexpr int kRecordMemberDepth = 4;
 
   void ReadEnvelope(od::object& object, EnvelopeView& envelope) {
     envelope.err = {};
@@ -187,13 +192,13 @@ class EnvelopeReader::Parser {
         envelope.valuesKeyVerbatim = envelope.valuesKeyVerbatim || (key.data() >= buffer_.data() &&
                                                                     key.data() < buffer_.data() + buffer_.size());
       } else if (key == "err") {
-        ReadText(value, envelope.err);
+        ReadText(value, envelope.err, kEnvelopeMemberDepth);
       } else if (key == "err_msg") {
-        ReadText(value, envelope.err_msg);
+        ReadText(value, envelope.err_msg, kEnvelopeMemberDepth);
       } else if (key == "srl") {
-        ReadText(value, envelope.srl);
+        ReadText(value, envelope.srl, kEnvelopeMemberDepth);
       } else {
-        Validate(value);
+        Validate(value, kEnvelopeMemberDepth);
       }
     }
     envelope.hasValues = valuesSeen;
@@ -260,16 +265,16 @@ class EnvelopeReader::Parser {
         std::string_view& target = record.*kMembers.pointer(index);
         assigned |= std::uint64_t{1} << index;
         // Member texts are strings nearly always; anything else takes the general way.
-        if (value.get_string().get(target)) ReadText(value.value_unsafe(), target);
+        if (value.get_string().get(target)) ReadText(value.value_unsafe(), target, kRecordMemberDepth);
       } else {
-        Validate(value.value_unsafe());
+        Validate(value.value_unsafe(), kRecordMemberDepth);
       }
     }
   }
 
   // A string's text, a bare number's or boolean's literal text; null, arrays and objects
   // read as absent.
-  void ReadText(od::value& value, std::string_view& target) {
+  void ReadText(od::value& value, std::string_view& target, int depth) {
     switch (TypeOf(value)) {
       case od::json_type::string:
         Check(value.get_string().get(target));
@@ -288,7 +293,7 @@ class EnvelopeReader::Parser {
         target = {};
         break;
       default:
-        Validate(value);
+        Validate(value, depth);
         target = {};
         break;
     }
@@ -303,9 +308,13 @@ class EnvelopeReader::Parser {
     return token;
   }
 
-  // Walks a value that is not stored, so that it is checked all the same.
-  void Validate(od::value& value) {
-    switch (TypeOf(value)) {
+  // Walks a value that is not stored, so that it is checked all the same. `depth` counts the
+  // containers down to this value (the envelope object is 1).
+  void Validate(od::value& value, int depth) {
+    const od::json_type type = TypeOf(value);
+    if ((type == od::json_type::object || type == od::json_type::array) && depth > kMaxDepth)
+      Fail(fmt::format("nested deeper than {} levels", kMaxDepth));
+    switch (type) {
       case od::json_type::object: {
         od::object object;
         Check(value.get_object().get(object));
@@ -313,7 +322,7 @@ class EnvelopeReader::Parser {
           od::field field;
           Check(std::move(member).get(field));
           Key(field);
-          Validate(field.value());
+          Validate(field.value(), depth + 1);
         }
         break;
       }
@@ -323,7 +332,7 @@ class EnvelopeReader::Parser {
         for (auto item : array) {
           od::value element;
           Check(std::move(item).get(element));
-          Validate(element);
+          Validate(element, depth + 1);
         }
         break;
       }
@@ -345,7 +354,7 @@ class EnvelopeReader::Parser {
         break;
     }
   }
-  void Validate(od::value&& value) { Validate(value); }
+  void Validate(od::value&& value, int depth) { Validate(value, depth); }
 
   // A key as written; one with escapes is unescaped (which also checks them).
   std::string_view Key(od::field& field) {

@@ -124,13 +124,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, MalformedTest,
                                            R"({"values":[1]})", R"({"values":["bv"]})", R"({"values":[[]]})",
                                            R"([{"values":[]}])", "\"values\"", "5"));
 
+// `prefix` followed by `levels` nested arrays, closed again.
+std::string Nested(std::string_view prefix, int levels) {
+  std::string text(prefix);
+  text += std::string(static_cast<std::size_t>(levels), '[') + std::string(static_cast<std::size_t>(levels), ']');
+  for (auto c = prefix.rbegin(); c != prefix.rend(); ++c)
+    if (*c == '{' || *c == '[') text += *c == '{' ? '}' : ']';
+  return text;
+}
+
 // Whatever Boost.JSON rejects as JSON, the envelope reader rejects too.
 TEST(ParseEnvelopeTest, AgreesWithBoostJsonOnWhatIsJson) {
-  const char* texts[] = {R"({"values":[],"a":1.})", R"({"values":[],"a":.5})", R"({"values":[],"a":-})",
+  const std::string texts[] = {R"({"values":[],"a":1.})", R"({"values":[],"a":.5})", R"({"values":[],"a":-})",
                          R"({"values":[],"a":1e})", R"({"values":[],"a":"\x"})", R"({"values":[],"a":"\ud800"})",
                          R"({"values":[],"a":[[[[[]]]]]})", R"({"values":[],"a":{"b":{"c":true}}})",
-                         R"({"values":[] /* c */})", R"({"values":[],"a":"\u00e9\n"})", R"({"values":[],})"};
-  for (const char* text : texts) {
+                         R"({"values":[] /* c */})", R"({"values":[],"a":"\u00e9\n"})", R"({"values":[],})",
+                         // Nesting: 32 levels are read, 33 are not, in ignored members as in records.
+                         Nested(R"({"values":[],"a":)", 31), Nested(R"({"values":[],"a":)", 32),
+                         Nested(R"({"values":[{"bv":)", 29), Nested(R"({"values":[{"bv":)", 30),
+                         Nested(R"({"values":[{"x":)", 5000)};
+  for (const std::string& text : texts) {
     boost::json::error_code ec;
     boost::json::parse(text, ec);
     bool threw = false;
@@ -139,7 +152,7 @@ TEST(ParseEnvelopeTest, AgreesWithBoostJsonOnWhatIsJson) {
     } catch (const relay::JsonFormatError&) {
       threw = true;
     }
-    EXPECT_EQ(threw, static_cast<bool>(ec)) << text;
+    EXPECT_EQ(threw, static_cast<bool>(ec)) << text.substr(0, 80);
   }
 }
 
