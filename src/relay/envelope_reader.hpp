@@ -50,7 +50,7 @@ class EnvelopeReader {
   bool Read(std::string_view payload, EnvelopeView& envelope);
 
  private:
-  struct Parser;
+  class Parser;
   std::unique_ptr<Parser> parser_;
 };
 
