@@ -25,7 +25,8 @@ std::atomic<int> runningThreads{0};
 
 // Threads sharing each picture's conversion, the decode thread among them, whatever the
 // codec's thread count: the conversion runs between two decoded pictures, so its length adds
-// to every one; it is bound by memory bandwidth, which about four threads reach.
+// to every one. It is bound by memory traffic, which four threads move about as fast as a
+// thread per core does.
 constexpr int kConversionThreads = 4;
 
 std::string AvError(int code) {

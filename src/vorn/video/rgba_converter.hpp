@@ -13,7 +13,7 @@ namespace vorn {
 class RgbaConverter {
  public:
   // `threads`: how many threads share each picture in slices, the calling one among them;
-  // 0 lets libswscale choose.
+  // 0 lets libswscale choose (a helper per core).
   explicit RgbaConverter(int threads);
   ~RgbaConverter();
   RgbaConverter(const RgbaConverter&) = delete;
