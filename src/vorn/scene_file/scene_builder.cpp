@@ -95,16 +95,16 @@ void SceneBuilder::CheckKeys(const json::object& object, const std::string& poin
 
 void SceneBuilder::BuildNode(const json::value& value, const std::string& pointer, bool topLevel, Node* parent,
                              const std::string& parentPath) {
-  const json::object& spec = Object(value, pointer);
-  CheckKeys(spec, pointer, kNodeKeys);
+  const json::object& description = Object(value, pointer);
+  CheckKeys(description, pointer, kNodeKeys);
   std::string name;
-  if (!Read(spec, "name", pointer, name)) Fail(pointer, "a node needs a \"name\"");
+  if (!Read(description, "name", pointer, name)) Fail(pointer, "a node needs a \"name\"");
   if (name.empty() || name.find_first_of("/#") != std::string::npos)
     Fail(pointer + "/name", "a node name must be non-empty and contain neither '/' nor '#'");
 
   std::string parentReference;
   std::string basePath = parentPath;
-  if (Read(spec, "parent", pointer, parentReference)) {
+  if (Read(description, "parent", pointer, parentReference)) {
     if (!topLevel) Fail(pointer + "/parent", "only top-level nodes name a parent; this one is nested already");
     try {
       parent = ResolveNode(parentReference);
@@ -123,35 +123,35 @@ void SceneBuilder::BuildNode(const json::value& value, const std::string& pointe
   if (!fresh) it->second = nullptr;  // two nodes share the path: references to it are ambiguous
 
   std::string tag;
-  if (Read(spec, "tag", pointer, tag)) node.SetTag(tag);
+  if (Read(description, "tag", pointer, tag)) node.SetTag(tag);
   Vector3 v{0};
-  if (Read(spec, "position", pointer, v)) node.SetLocalPosition(v);
-  if (Read(spec, "rotation", pointer, v)) node.SetLocalEulerAngles(v);
-  if (Read(spec, "scale", pointer, v)) node.SetLocalScale(v);
+  if (Read(description, "position", pointer, v)) node.SetLocalPosition(v);
+  if (Read(description, "rotation", pointer, v)) node.SetLocalEulerAngles(v);
+  if (Read(description, "scale", pointer, v)) node.SetLocalScale(v);
   bool active = true;
-  if (Read(spec, "active", pointer, active)) node.SetActive(active);
+  if (Read(description, "active", pointer, active)) node.SetActive(active);
 
-  BuildRenderParts(node, spec, pointer);
-  if (const json::array* components = OptionalArray(spec, "components", pointer))
+  BuildRenderParts(node, description, pointer);
+  if (const json::array* components = OptionalArray(description, "components", pointer))
     for (std::size_t i = 0; i < components->size(); ++i)
       AddComponent(node, (*components)[i], pointer + "/components/" + std::to_string(i), path);
-  if (const json::array* children = OptionalArray(spec, "children", pointer))
+  if (const json::array* children = OptionalArray(description, "children", pointer))
     for (std::size_t i = 0; i < children->size(); ++i)
       BuildNode((*children)[i], pointer + "/children/" + std::to_string(i), false, &node, path);
 }
 
 void SceneBuilder::AddComponent(Node& node, const json::value& value, const std::string& pointer,
                                 const std::string& nodePath) {
-  const json::object& spec = Object(value, pointer);
-  CheckKeys(spec, pointer, kComponentKeys);
+  const json::object& description = Object(value, pointer);
+  CheckKeys(description, pointer, kComponentKeys);
   std::string typeName;
-  if (!Read(spec, "type", pointer, typeName)) Fail(pointer, "a component needs a \"type\"");
+  if (!Read(description, "type", pointer, typeName)) Fail(pointer, "a component needs a \"type\"");
   const ComponentRegistry::Entry* entry = registry_.Find(typeName);
   if (!entry) Fail(pointer + "/type", "unknown component type \"" + typeName + "\"");
   bool enabled = true;
-  Read(spec, "enabled", pointer, enabled);
+  Read(description, "enabled", pointer, enabled);
   const json::object* settings = nullptr;
-  if (auto it = spec.find("settings"); it != spec.end()) settings = &Object(it->value(), pointer + "/settings");
+  if (auto it = description.find("settings"); it != description.end()) settings = &Object(it->value(), pointer + "/settings");
 
   Component* component = nullptr;
   try {

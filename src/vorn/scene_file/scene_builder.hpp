@@ -75,8 +75,8 @@ class SceneBuilder final : public ReferenceResolver {
   // --- Render parts (scene_render.cpp).
   void RegisterShaders(const boost::json::array& shaders, const std::string& pointer);
   void BuildSky(const boost::json::value& sky, const std::string& pointer);
-  void BuildRenderParts(Node& node, const boost::json::object& spec, const std::string& pointer);
-  Material& BuildMaterial(const boost::json::object& spec, const std::string& pointer, const std::string& defaultName);
+  void BuildRenderParts(Node& node, const boost::json::object& description, const std::string& pointer);
+  Material& BuildMaterial(const boost::json::object& description, const std::string& pointer, const std::string& defaultName);
 
   Engine& engine_;
   const ComponentRegistry& registry_;

@@ -39,12 +39,12 @@ const std::initializer_list<std::string_view> kCameraKeys = {"clearFlags",    "b
 void SceneBuilder::RegisterShaders(const json::array& shaders, const std::string& pointer) {
   for (std::size_t i = 0; i < shaders.size(); ++i) {
     const std::string at = pointer + "/" + std::to_string(i);
-    const json::object& spec = Object(shaders[i], at);
-    CheckKeys(spec, at, kShaderKeys);
+    const json::object& description = Object(shaders[i], at);
+    CheckKeys(description, at, kShaderKeys);
     std::string name;
-    if (!Read(spec, "name", at, name) || name.empty()) Fail(at, "a shader needs a \"name\"");
+    if (!Read(description, "name", at, name) || name.empty()) Fail(at, "a shader needs a \"name\"");
     std::vector<ShaderProperty> properties;
-    if (const json::array* list = OptionalArray(spec, "properties", at)) {
+    if (const json::array* list = OptionalArray(description, "properties", at)) {
       for (std::size_t p = 0; p < list->size(); ++p) {
         const std::string pp = at + "/properties/" + std::to_string(p);
         const json::object& property = Object((*list)[p], pp);
@@ -70,37 +70,37 @@ void SceneBuilder::RegisterShaders(const json::array& shaders, const std::string
       }
     }
     int queue = RenderQueue::Geometry;
-    Read(spec, "queue", at, queue);
+    Read(description, "queue", at, queue);
     bool supported = true;
-    Read(spec, "supported", at, supported);
+    Read(description, "supported", at, supported);
     Shaders::Of(engine_).Register(name, std::move(properties), queue, supported);
   }
 }
 
-Material& SceneBuilder::BuildMaterial(const json::object& spec, const std::string& pointer,
+Material& SceneBuilder::BuildMaterial(const json::object& description, const std::string& pointer,
                                       const std::string& defaultName) {
-  CheckKeys(spec, pointer, kMaterialKeys);
+  CheckKeys(description, pointer, kMaterialKeys);
   std::string shaderName;
-  if (!Read(spec, "shader", pointer, shaderName)) Fail(pointer, "a material needs a \"shader\"");
+  if (!Read(description, "shader", pointer, shaderName)) Fail(pointer, "a material needs a \"shader\"");
   Shader* shader = Shader::Find(engine_, shaderName);
   if (!shader)
     Fail(pointer + "/shader", "unknown shader \"" + shaderName + "\" (built in, a shaders/ resource, or registered under \"shaders\")");
   std::string name = defaultName;
-  Read(spec, "name", pointer, name);
+  Read(description, "name", pointer, name);
   Material& material = engine_.CreateAsset<Material>(shader, name);
   materials_.emplace_back(material);
 
   Color color;
-  if (Read(spec, "color", pointer, color)) material.SetColor(color);
+  if (Read(description, "color", pointer, color)) material.SetColor(color);
   int queue = 0;
-  if (Read(spec, "renderQueue", pointer, queue)) material.SetRenderQueue(queue);
+  if (Read(description, "renderQueue", pointer, queue)) material.SetRenderQueue(queue);
   std::vector<std::string> keywords;
-  if (Read(spec, "keywords", pointer, keywords))
+  if (Read(description, "keywords", pointer, keywords))
     for (const auto& keyword : keywords) material.EnableKeyword(keyword);
   // Named values: each group an object of property name to value.
   const auto each = [&](std::string_view group, auto value, auto&& set) {
-    auto it = spec.find(group);
-    if (it == spec.end()) return;
+    auto it = description.find(group);
+    if (it == description.end()) return;
     const std::string at = pointer + "/" + std::string(group);
     for (const auto& [property, given] : Object(it->value(), at)) {
       const json::object single{{property, given}};
@@ -119,21 +119,21 @@ void SceneBuilder::BuildSky(const json::value& sky, const std::string& pointer) 
   engine_.scene().skybox = &BuildMaterial(Object(sky, pointer), pointer, "Skybox");
 }
 
-void SceneBuilder::BuildRenderParts(Node& node, const json::object& spec, const std::string& pointer) {
+void SceneBuilder::BuildRenderParts(Node& node, const json::object& description, const std::string& pointer) {
   PrimitiveType primitive{};
-  const bool hasPrimitive = Read(spec, "primitive", pointer, primitive);
+  const bool hasPrimitive = Read(description, "primitive", pointer, primitive);
   bool collider = true;
-  if (Read(spec, "collider", pointer, collider) && !hasPrimitive)
+  if (Read(description, "collider", pointer, collider) && !hasPrimitive)
     Fail(pointer + "/collider", "\"collider\" belongs to a \"primitive\"");
   if (hasPrimitive) AddPrimitive(node, primitive, collider);
 
-  if (const json::value* material = spec.if_contains("material")) {
+  if (const json::value* material = description.if_contains("material")) {
     if (!hasPrimitive) Fail(pointer + "/material", "a material needs a \"primitive\" on the node to draw with it");
     node.GetComponent<MeshRenderer>()->SetSharedMaterial(
         &BuildMaterial(Object(*material, pointer + "/material"), pointer + "/material", node.name() + " Material"));
   }
 
-  if (const json::value* textValue = spec.if_contains("text")) {
+  if (const json::value* textValue = description.if_contains("text")) {
     const std::string at = pointer + "/text";
     if (hasPrimitive) Fail(at, "a text mesh and a primitive cannot share a node");
     const json::object& text = Object(*textValue, at);
@@ -161,7 +161,7 @@ void SceneBuilder::BuildRenderParts(Node& node, const json::object& spec, const 
     if (Read(text, "color", at, color)) mesh.SetColor(color);
   }
 
-  if (const json::value* cameraValue = spec.if_contains("camera")) {
+  if (const json::value* cameraValue = description.if_contains("camera")) {
     const std::string at = pointer + "/camera";
     const json::object& settings = Object(*cameraValue, at);
     CheckKeys(settings, at, kCameraKeys);
