@@ -3,7 +3,8 @@
 // benchmarks by scripts/assets.d/20-bench-media), whose decoding costs what real footage
 // costs, and the flat test pattern of the tests, which decodes almost for free and so shows
 // the player's fixed cost per picture. The player decodes into a 4096 x 2048 texture (its
-// conversion to RGBA, in slices on four threads, is work ffmpeg does not do);
+// conversion to RGBA, on a thread of its own in slices on four threads, is work ffmpeg does
+// not do);
 // `ffmpeg -benchmark` decodes the same file to nothing with the same codec thread count.
 // Each iteration runs the two back to back; the counters are medians over the iterations, so a
 // burst of other load on the machine moves neither figure much: player_fps, ffmpeg_fps, ratio

@@ -5,9 +5,8 @@
 #include <cstdint>
 #include <span>
 #include <string>
-#include <vector>
-
 #include "vorn/core/object.hpp"
+#include "vorn/render/pixel_buffer.hpp"
 
 namespace vorn {
 
@@ -31,7 +30,7 @@ class Texture : public Object {
   // filled a buffer elsewhere (a video decoder) gives it to the texture without a copy and
   // fills the old one next. Only a buffer of exactly the storage's size is taken; false, and
   // nothing changes, otherwise.
-  bool SwapPixels(std::vector<std::uint8_t>& pixels) {
+  bool SwapPixels(PixelBuffer& pixels) {
     if (pixels_.empty() || pixels.size() != pixels_.size()) return false;
     pixels_.swap(pixels);
     MarkPixelsChanged();
@@ -51,7 +50,7 @@ class Texture : public Object {
   int width_;
   int height_;
   FilterMode filterMode_ = FilterMode::Bilinear;
-  std::vector<std::uint8_t> pixels_;
+  PixelBuffer pixels_;
   std::uint64_t version_ = 0;
 };
 

@@ -1,6 +1,7 @@
 // The FFmpeg backend of the video decoder: libavformat reads, libavcodec decodes (with its
-// own worker threads), libswscale converts pictures to RGBA at the player's texture size
-// (rgba_converter.hpp) and libswresample converts sound to the audio output's format.
+// own worker threads), libswscale converts pictures to RGBA at the player's texture size on a
+// thread of its own (conversion_thread.hpp) and libswresample converts sound to the audio
+// output's format.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -15,19 +16,13 @@ extern "C" {
 #include <mutex>
 #include <thread>
 
-#include "vorn/video/rgba_converter.hpp"
+#include "vorn/video/conversion_thread.hpp"
 #include "vorn/video/video_decoder.hpp"
 
 namespace vorn {
 namespace {
 
 std::atomic<int> runningThreads{0};
-
-// Threads sharing each picture's conversion, the decode thread among them, whatever the
-// codec's thread count: the conversion runs between two decoded pictures, so its length adds
-// to every one. It is bound by memory traffic, which four threads move about as fast as a
-// thread per core does.
-constexpr int kConversionThreads = 4;
 
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -47,7 +42,7 @@ struct AudioTrack {
 class FfmpegDecoder final : public VideoDecoder, public std::enable_shared_from_this<FfmpegDecoder> {
  public:
   explicit FfmpegDecoder(const VideoDecoderOptions& options)
-      : options_(options), queue_(options.queuedFrames), converter_(kConversionThreads) {}
+      : options_(options), queue_(options.queuedFrames) {}
   ~FfmpegDecoder() override;
 
   void Start(std::string url, Listener listener) override;
@@ -70,7 +65,7 @@ class FfmpegDecoder final : public VideoDecoder, public std::enable_shared_from_
   // Each returns false when decoding must end (stopped or failed).
   bool SendVideo(const AVPacket* packet, int loop);
   bool SendAudio(AudioTrack& track, const AVPacket* packet);
-  bool EmitPicture(const AVFrame* frame, int loop);
+  bool EmitPicture(AVFrame* frame, int loop);  // hands the frame's buffers on
   bool WriteAudio(AudioTrack& track, const AVFrame* frame);
   bool WaitToLoop();
   bool Rewind();
@@ -100,7 +95,7 @@ class FfmpegDecoder final : public VideoDecoder, public std::enable_shared_from_
   AVFormatContext* format_ = nullptr;
   int videoStream_ = -1;
   AVCodecContext* video_ = nullptr;
-  RgbaConverter converter_;
+  std::unique_ptr<ConversionThread> conversion_;  // while decoding pictures
   double frameRate_ = 0;
   double startTime_ = 0;
   std::int64_t nextIndex_ = 0;
@@ -275,6 +270,16 @@ void FfmpegDecoder::OpenAudioTrack(AudioTrack& track) {
 }
 
 void FfmpegDecoder::Decode() {
+  if (video_) {
+    ConversionThread::Expected expected;
+    expected.sourceWidth = video_->width;
+    expected.sourceHeight = video_->height;
+    expected.sourceFormat = video_->pix_fmt;
+    expected.width = outputWidth_.load();
+    expected.height = outputHeight_.load();
+    conversion_ = std::make_unique<ConversionThread>(
+        queue_, url_, [this](const std::string& m) { Fail(m); }, expected);
+  }
   AVPacket* packet = av_packet_alloc();
   int loop = 0;
   bool going = true;
@@ -289,7 +294,7 @@ void FfmpegDecoder::Decode() {
         Fail(fmt::format("No picture could be decoded from {}", url_));
         break;
       }
-      going = WaitToLoop() && Rewind();
+      going = (!conversion_ || conversion_->Finish()) && WaitToLoop() && Rewind();
       ++loop;
       continue;
     }
@@ -303,6 +308,7 @@ void FfmpegDecoder::Decode() {
     av_packet_unref(packet);
   }
   av_packet_free(&packet);
+  conversion_.reset();  // the pictures already taken reach the queue first, if it still takes them
 }
 
 bool FfmpegDecoder::SendVideo(const AVPacket* packet, int loop) {
@@ -326,36 +332,19 @@ bool FfmpegDecoder::SendVideo(const AVPacket* packet, int loop) {
   return true;
 }
 
-bool FfmpegDecoder::EmitPicture(const AVFrame* frame, int loop) {
-  VideoFrame* slot = queue_.BeginWrite();
-  if (!slot) return false;
+bool FfmpegDecoder::EmitPicture(AVFrame* frame, int loop) {
   const std::int64_t pts = frame->best_effort_timestamp;
-  const double time = pts == AV_NOPTS_VALUE
-                          ? (frameRate_ > 0 ? static_cast<double>(nextIndex_) / frameRate_ : 0)
-                          : static_cast<double>(pts) * av_q2d(format_->streams[videoStream_]->time_base) - startTime_;
-  slot->time = time;
-  slot->index = frameRate_ > 0 ? std::llround(time * frameRate_) : nextIndex_;
-  nextIndex_ = slot->index + 1;
-  slot->loop = loop;
-  const int width = outputWidth_.load();
-  const int height = outputHeight_.load();
-  slot->width = slot->height = 0;
-  if (width > 0 && height > 0) {
-    if (!converter_.Prepare(*frame, width, height)) {
-      Fail(fmt::format("Cannot convert the pictures of {} to {}x{} RGBA", url_, width, height));
-      return false;
-    }
-    const int converted = converter_.Convert(*frame, slot->pixels);
-    if (converted < 0) {
-      Fail(fmt::format("Cannot convert a picture of {}: {}", url_, AvError(converted)));
-      return false;
-    }
-    slot->width = width;
-    slot->height = height;
-  }
+  ConversionThread::Picture picture;
+  picture.time = pts == AV_NOPTS_VALUE
+                     ? (frameRate_ > 0 ? static_cast<double>(nextIndex_) / frameRate_ : 0)
+                     : static_cast<double>(pts) * av_q2d(format_->streams[videoStream_]->time_base) - startTime_;
+  picture.index = frameRate_ > 0 ? std::llround(picture.time * frameRate_) : nextIndex_;
+  picture.loop = loop;
+  picture.width = outputWidth_.load();
+  picture.height = outputHeight_.load();
+  nextIndex_ = picture.index + 1;
   anyPicture_ = true;
-  queue_.EndWrite();
-  return true;
+  return conversion_->Submit(frame, picture);
 }
 
 bool FfmpegDecoder::SendAudio(AudioTrack& track, const AVPacket* packet) {

@@ -17,15 +17,15 @@ RgbaConverter::~RgbaConverter() {
   av_frame_free(&target_);
 }
 
-bool RgbaConverter::Prepare(const AVFrame& frame, int width, int height) {
-  const int key[5] = {frame.width, frame.height, frame.format, width, height};
+bool RgbaConverter::Prepare(int sourceWidth, int sourceHeight, int sourceFormat, int width, int height) {
+  const int key[5] = {sourceWidth, sourceHeight, sourceFormat, width, height};
   if (scaler_ && std::equal(key, key + 5, key_)) return true;
   sws_freeContext(scaler_);
   scaler_ = sws_alloc_context();
   if (!scaler_) return false;
-  av_opt_set_int(scaler_, "srcw", frame.width, 0);
-  av_opt_set_int(scaler_, "srch", frame.height, 0);
-  av_opt_set_int(scaler_, "src_format", frame.format, 0);
+  av_opt_set_int(scaler_, "srcw", sourceWidth, 0);
+  av_opt_set_int(scaler_, "srch", sourceHeight, 0);
+  av_opt_set_int(scaler_, "src_format", sourceFormat, 0);
   av_opt_set_int(scaler_, "dstw", width, 0);
   av_opt_set_int(scaler_, "dsth", height, 0);
   av_opt_set_int(scaler_, "dst_format", AV_PIX_FMT_RGBA, 0);
@@ -46,7 +46,7 @@ bool RgbaConverter::Prepare(const AVFrame& frame, int width, int height) {
   return true;
 }
 
-int RgbaConverter::Convert(const AVFrame& frame, std::vector<std::uint8_t>& pixels) {
+int RgbaConverter::Convert(const AVFrame& frame, PixelBuffer& pixels) {
   const size_t size = static_cast<size_t>(target_->width) * static_cast<size_t>(target_->height) * 4;
   if (pixels.size() != size) {
     pixels.clear();  // nothing of the old picture is worth copying to the new size

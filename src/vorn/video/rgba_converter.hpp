@@ -2,8 +2,7 @@
 // Converts decoded pictures to RGBA at a requested size with libswscale, straight into the
 // caller's buffer (the one the texture takes over later, so the picture is written once). At
 // the picture's own size no scaling filter runs: libswscale converts YUV to RGB directly.
-#include <cstdint>
-#include <vector>
+#include "vorn/render/pixel_buffer.hpp"
 
 struct AVFrame;
 struct SwsContext;
@@ -19,12 +18,12 @@ class RgbaConverter {
   RgbaConverter(const RgbaConverter&) = delete;
   RgbaConverter& operator=(const RgbaConverter&) = delete;
 
-  // Sets up for pictures like `frame` at width x height (nothing to do when that is already
-  // so); false when libswscale cannot convert them.
-  bool Prepare(const AVFrame& frame, int width, int height);
+  // Sets up for pictures of the source size and FFmpeg pixel format at width x height
+  // (nothing to do when that is already so); false when libswscale cannot convert them.
+  bool Prepare(int sourceWidth, int sourceHeight, int sourceFormat, int width, int height);
   // Writes `frame` into `pixels` (sized to the prepared size, rows from the top); 0 or an
   // FFmpeg error code.
-  int Convert(const AVFrame& frame, std::vector<std::uint8_t>& pixels);
+  int Convert(const AVFrame& frame, PixelBuffer& pixels);
 
  private:
   const int threads_;

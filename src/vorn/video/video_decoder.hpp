@@ -4,11 +4,13 @@
 // audio streams. The FFmpeg backend is the one implementation; a device would bring its own
 // behind CreateVideoDecoder.
 //
-// Threads: the player's (the main thread) and one decode thread per player, which reads,
-// decodes and converts; FFmpeg's codec workers and conversion slices run inside its calls and
-// are waited for there. Locks: the picture queue's (which slots belong to which side) and the
-// decoder's (the listener, so nothing is reported after Shutdown, and the start and loop
-// hand-shakes). Stop, end and the output size cross as atomics.
+// Threads: the player's (the main thread), and per player a decode thread, which reads and
+// decodes, and a conversion thread, which converts the decoded pictures while the next ones
+// decode (otherwise converting a 4K picture adds to every picture's decoding time); FFmpeg's
+// codec workers and conversion slices run inside their calls and are waited for there. Locks:
+// the picture queue's (which slots belong to which side), the conversion thread's (the one
+// picture handed over) and the decoder's (the listener, so nothing is reported after Shutdown,
+// and the start and loop hand-shakes). Stop, end and the output size cross as atomics.
 #include <functional>
 #include <memory>
 #include <string>

@@ -6,7 +6,13 @@ VideoFrame* VideoFrameQueue::BeginWrite() {
   std::unique_lock lock(mutex_);
   freed_.wait(lock, [&] { return closed_ || count_ < slots_.size(); });
   if (closed_) return nullptr;
-  return &slots_[(head_ + count_) % slots_.size()];
+  const size_t n = slots_.size();
+  VideoFrame& slot = slots_[(head_ + count_) % n];
+  // The slot freed last holds the buffer most likely mapped and in cache: taking it first
+  // keeps a consumer that keeps up at two buffers (its texture's and this one) instead of
+  // one per slot, each a fresh 32 MB at 4K.
+  if (count_ + 1 < n) slot.pixels.swap(slots_[(head_ + n - 1) % n].pixels);
+  return &slot;
 }
 
 void VideoFrameQueue::EndWrite() {

@@ -1,13 +1,15 @@
 #pragma once
-// The bounded hand-off of decoded pictures from a decode thread to the main thread. Slots and
-// their pixel buffers are reused, so steady playback allocates nothing. The producer fills the
-// slot after the last ready one; the consumer owns the ready ones until it pops them (it may
-// swap a ready slot's pixels for a buffer of the same size, which the producer fills next);
-// the lock only moves the counts.
+// The bounded hand-off of decoded pictures from a player's conversion thread to the main
+// thread. Slots and their pixel buffers are reused, so steady playback allocates nothing. The
+// producer fills the slot after the last ready one; the consumer owns the ready ones until it
+// pops them (it may swap a ready slot's pixels for a buffer of the same size, which the
+// producer fills next); the lock only moves the counts.
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <vector>
+
+#include "vorn/render/pixel_buffer.hpp"
 
 namespace vorn {
 
@@ -17,14 +19,15 @@ struct VideoFrame {
   int loop = 0;               // how many times the movie had wrapped when it was decoded
   int width = 0;              // size of `pixels` (RGBA, rows from the top); 0 when not converted
   int height = 0;
-  std::vector<std::uint8_t> pixels;
+  PixelBuffer pixels;
 };
 
 class VideoFrameQueue {
  public:
   explicit VideoFrameQueue(size_t capacity) : slots_(capacity) {}
 
-  // Producer: the next free slot, waiting for one; null once Close was called.
+  // Producer: the next free slot, waiting for one; null once Close was called. It holds the
+  // pixel buffer freed last.
   VideoFrame* BeginWrite();
   void EndWrite();
   // Wakes a waiting producer for good.
@@ -39,7 +42,7 @@ class VideoFrameQueue {
 
  private:
   std::vector<VideoFrame> slots_;
-  // Guards the counts (which slots are whose) between the decode thread and the main thread.
+  // Guards the counts (which slots are whose) between the conversion thread and the main thread.
   std::mutex mutex_;
   std::condition_variable freed_;
   size_t head_ = 0;

@@ -51,7 +51,7 @@ TEST_F(TextureTest, RenderTextureStorageFollowsCreateAndRelease) {
 
 TEST_F(TextureTest, SwappedPixelsAreTakenOverOnlyAtTheStorageSize) {
   RenderTexture& t = engine.CreateAsset<RenderTexture>(2, 1);
-  std::vector<std::uint8_t> buffer(8, 7);
+  PixelBuffer buffer(8, 7);
   EXPECT_FALSE(t.SwapPixels(buffer));  // no storage before Create
   ASSERT_TRUE(t.Create());
   t.mutablePixels()[0] = 1;
@@ -60,10 +60,10 @@ TEST_F(TextureTest, SwappedPixelsAreTakenOverOnlyAtTheStorageSize) {
   ASSERT_TRUE(t.SwapPixels(buffer));
   EXPECT_EQ(t.pixels().data(), filled);  // taken over, not copied
   EXPECT_EQ(std::vector<std::uint8_t>(t.pixels().begin(), t.pixels().end()), std::vector<std::uint8_t>(8, 7));
-  EXPECT_EQ(buffer, (std::vector<std::uint8_t>{1, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(buffer, (PixelBuffer{1, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_GT(t.version(), version);
 
-  std::vector<std::uint8_t> wrongSize(12, 9);
+  PixelBuffer wrongSize(12, 9);
   EXPECT_FALSE(t.SwapPixels(wrongSize));
   EXPECT_EQ(wrongSize.size(), 12u);
   EXPECT_EQ(t.pixels()[0], 7);
