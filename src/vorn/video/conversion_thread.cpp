@@ -70,8 +70,7 @@ bool ConversionThread::Finish() {
 void ConversionThread::GetReady(const Expected& expected) {
   if (expected.width <= 0 || expected.height <= 0) return;
   // A failure here is reported with the first picture, which tries again.
-  converter_.Prepare(expected.sourceWidth, expected.sourceHeight, expected.sourceFormat, expected.width,
-                     expected.height);
+  converter_.Prepare(expected.source, expected.width, expected.height);
 }
 
 void ConversionThread::Run(const Expected& expected) {
@@ -108,7 +107,7 @@ bool ConversionThread::Convert(const AVFrame& frame, const Picture& picture) {
   slot->loop = picture.loop;
   slot->width = slot->height = 0;
   if (picture.width > 0 && picture.height > 0) {
-    if (!converter_.Prepare(frame.width, frame.height, frame.format, picture.width, picture.height)) {
+    if (!converter_.Prepare(PictureFormat::Of(frame), picture.width, picture.height)) {
       failed_(fmt::format("Cannot convert the pictures of {} to {}x{} RGBA", url_, picture.width, picture.height));
       return false;
     }

@@ -29,9 +29,7 @@ class ConversionThread {
   // What the pictures will most likely be, so that the conversion is set up and the queue's
   // buffers are mapped while the first picture decodes; a 0 x 0 target sets up nothing.
   struct Expected {
-    int sourceWidth = 0;
-    int sourceHeight = 0;
-    int sourceFormat = -1;  // an FFmpeg pixel format
+    PictureFormat source;
     int width = 0;
     int height = 0;
   };

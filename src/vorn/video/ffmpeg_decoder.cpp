@@ -272,9 +272,8 @@ void FfmpegDecoder::OpenAudioTrack(AudioTrack& track) {
 void FfmpegDecoder::Decode() {
   if (video_) {
     ConversionThread::Expected expected;
-    expected.sourceWidth = video_->width;
-    expected.sourceHeight = video_->height;
-    expected.sourceFormat = video_->pix_fmt;
+    expected.source =
+        PictureFormat::Make(video_->width, video_->height, video_->pix_fmt, video_->colorspace, video_->color_range);
     expected.width = outputWidth_.load();
     expected.height = outputHeight_.load();
     conversion_ = std::make_unique<ConversionThread>(

@@ -6,9 +6,19 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include <algorithm>
-
 namespace vorn {
+
+PictureFormat PictureFormat::Make(int width, int height, int pixelFormat, int colorSpace, int colorRange) {
+  const auto format = static_cast<AVPixelFormat>(pixelFormat);
+  // The old "J" formats are full range whatever the range says.
+  const bool jpeg = format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P ||
+                    format == AV_PIX_FMT_YUVJ440P || format == AV_PIX_FMT_YUVJ411P;
+  return {width, height, pixelFormat, colorSpace, jpeg || colorRange == AVCOL_RANGE_JPEG};
+}
+
+PictureFormat PictureFormat::Of(const AVFrame& frame) {
+  return Make(frame.width, frame.height, frame.format, frame.colorspace, frame.color_range);
+}
 
 RgbaConverter::RgbaConverter(int threads) : threads_(threads), target_(av_frame_alloc()) {}
 
@@ -17,15 +27,14 @@ RgbaConverter::~RgbaConverter() {
   av_frame_free(&target_);
 }
 
-bool RgbaConverter::Prepare(int sourceWidth, int sourceHeight, int sourceFormat, int width, int height) {
-  const int key[5] = {sourceWidth, sourceHeight, sourceFormat, width, height};
-  if (scaler_ && std::equal(key, key + 5, key_)) return true;
+bool RgbaConverter::Prepare(const PictureFormat& source, int width, int height) {
+  if (scaler_ && source == source_ && width == width_ && height == height_) return true;
   sws_freeContext(scaler_);
   scaler_ = sws_alloc_context();
   if (!scaler_) return false;
-  av_opt_set_int(scaler_, "srcw", sourceWidth, 0);
-  av_opt_set_int(scaler_, "srch", sourceHeight, 0);
-  av_opt_set_int(scaler_, "src_format", sourceFormat, 0);
+  av_opt_set_int(scaler_, "srcw", source.width, 0);
+  av_opt_set_int(scaler_, "srch", source.height, 0);
+  av_opt_set_int(scaler_, "src_format", source.pixelFormat, 0);
   av_opt_set_int(scaler_, "dstw", width, 0);
   av_opt_set_int(scaler_, "dsth", height, 0);
   av_opt_set_int(scaler_, "dst_format", AV_PIX_FMT_RGBA, 0);
@@ -34,12 +43,18 @@ bool RgbaConverter::Prepare(int sourceWidth, int sourceHeight, int sourceFormat,
   // times its cost.
   av_opt_set_int(scaler_, "sws_flags", SWS_BILINEAR, 0);
   av_opt_set_int(scaler_, "threads", threads_, 0);
-  if (sws_init_context(scaler_, nullptr, nullptr) < 0) {
+  // Footage says which matrix and range its YUV was made with (HD and 360 cameras: BT.709,
+  // limited); converting it as BT.601 would shift every colour.
+  if (sws_init_context(scaler_, nullptr, nullptr) < 0 ||
+      sws_setColorspaceDetails(scaler_, sws_getCoefficients(source.colorSpace), source.fullRange ? 1 : 0,
+                               sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16) < 0) {
     sws_freeContext(scaler_);
     scaler_ = nullptr;
     return false;
   }
-  std::copy(key, key + 5, key_);
+  source_ = source;
+  width_ = width;
+  height_ = height;
   target_->format = AV_PIX_FMT_RGBA;
   target_->width = width;
   target_->height = height;

@@ -174,7 +174,10 @@ TEST_P(VideoFirstFrameTest, TheFirstFrameIsReportedOnceAndTheTextureHoldsThePict
 INSTANTIATE_TEST_SUITE_P(SampleMedia, VideoFirstFrameTest,
                          testing::Values(FirstFrameCase{"flat_16x9.mp4", 640, 360},
                                          FirstFrameCase{"flat_16x9.mp4", 200, 90},  // scaled and squeezed
-                                         FirstFrameCase{"360_test_pattern.mp4", 512, 256}));
+                                         FirstFrameCase{"360_test_pattern.mp4", 512, 256},
+                                         // tagged colour matrix and range
+                                         FirstFrameCase{"flat_bt709.mp4", 320, 180},
+                                         FirstFrameCase{"flat_full_range.mp4", 320, 180}));
 
 TEST_F(VideoPlayerTest, ANewTargetOfAnotherSizeGetsThePicturesFromThenOn) {
   VideoPlayer& player = Player(Media("flat_16x9.mp4"));
