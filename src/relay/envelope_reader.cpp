@@ -11,6 +11,7 @@
 
 #include "relay/record_fields.hpp"
 #include "relay/text_rules.hpp"
+#include "relay/value_member_table.hpp"
 
 namespace vantrel::relay {
 namespace {
@@ -18,57 +19,16 @@ namespace {
 namespace od = simdjson::ondemand;
 using TextMember = std::string_view ValueView::*;
 
-constexpr std::size_t kMemberCount = kValueFieldCount;
+constexpr const ValueMemberTable& kMembers = kValueMembers;
+static_assert(kValueFieldCount <= 64, "one bit per member in the assigned-members mask");
 
-// Member lookup by name without hashing: names are short lower-case ASCII, so a bucket per
-// (length, first letter) holds at most a handful of candidates.
-class MemberTable {
- public:
-  constexpr MemberTable() {
-    for (auto& bucket : buckets_) bucket.fill(kNone);
-    std::size_t i = 0;
-    ForEachValueField<ValueView>([&](std::string_view name, TextMember pointer) {
-      names_[i] = name;
-      pointers_[i] = pointer;
-      auto& bucket = buckets_[BucketOf(names_[i])];
-      std::size_t slot = 0;
-      while (bucket[slot] != kNone) ++slot;
-      bucket[slot] = static_cast<std::uint8_t>(i);
-      ++i;
-    });
-  }
-
-  // The member's place in declared order, or -1 when `name` is not a value member.
-  constexpr int Find(std::string_view name) const {
-    if (name.empty() || name.size() > kMaxLength || name[0] < 'a' || name[0] > 'z') return -1;
-    for (const std::uint8_t index : buckets_[BucketOf(name)]) {
-      if (index == kNone) return -1;
-      if (SameText(names_[index], name)) return index;
-    }
-    return -1;
-  }
-  constexpr TextMember pointer(int index) const { return pointers_[static_cast<std::size_t>(index)]; }
-
- private:
-  static constexpr std::size_t kMaxLength = 10;
-  static constexpr std::uint8_t kNone = 0xFF;
-  // Names this short compare faster in a loop than through a memcmp call.
-  static constexpr bool SameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-      if (a[i] != b[i]) return false;
-    return true;
-  }
-  static constexpr std::size_t BucketOf(std::string_view name) {
-    return (name.size() - 1) * 26 + static_cast<std::size_t>(name[0] - 'a');
-  }
-  std::array<std::string_view, kMemberCount> names_{};
-  std::array<TextMember, kMemberCount> pointers_{};
-  std::array<std::array<std::uint8_t, 4>, kMaxLength * 26> buckets_{};
-};
-
-constexpr MemberTable kMembers;
-static_assert(kMemberCount <= 64, "one bit per member in the assigned-members mask");
+// The bytes of `word` equal to `c` flagged by their top bit. Only the lowest flag is sure
+// (a borrow may flag bytes above it), which is all a search for the first one needs.
+constexpr std::uint64_t BytesEqualTo(std::uint64_t word, char c) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
+  return (x - kOnes) & ~x & (kOnes << 7);
+}
 
 std::string_view TypeName(od::json_type type) {
   switch (type) {
@@ -182,10 +142,10 @@ class EnvelopeReader::Parser {
     bool valuesSeen = false;
     envelope.valuesKeyVerbatim = false;
     for (auto member : object) {
-      od::field field;
-      Check(std::move(member).get(field));
+      Check(member.error());
+      od::field& field = member.value_unsafe();
       const std::string_view key = Key(field);
-      od::value value = field.value();
+      od::value& value = field.value();
       if (key == "values") {
         valuesSeen = ReadValues(value, envelope);
         // A key read in place (not unescaped into simdjson's buffer) is written as "values".
@@ -215,8 +175,8 @@ class EnvelopeReader::Parser {
     assigned_.resize(records.size());
     std::size_t count = 0;
     for (auto item : array) {
-      od::value element;
-      Check(std::move(item).get(element));
+      Check(item.error());
+      od::value& element = item.value_unsafe();
       const od::json_type elementType = TypeOf(element);
       if (elementType == od::json_type::null) {
         ExpectNull(element);
@@ -258,16 +218,17 @@ class EnvelopeReader::Parser {
     for (auto member : object) {
       // Used in place, not copied into a field: the copies cost store-forwarding stalls.
       Check(member.error());
-      std::string_view key = Key(member.key().value_unsafe().raw());
-      if (!key.data()) Check(member.unescaped_key().get(key));
-      auto value = member.value();
-      if (const int index = kMembers.Find(key); index >= 0) {
-        std::string_view& target = record.*kMembers.pointer(index);
+      od::field& field = member.value_unsafe();
+      std::string_view key = InPlaceText(field.key().raw());
+      const bool keyInPlace = key.data() != nullptr;
+      if (!keyInPlace) Check(field.unescaped_key().get(key));
+      od::value& value = field.value();
+      // A key in place has the buffer's padding behind it, so it is looked up without a copy.
+      if (const int index = keyInPlace ? kMembers.FindPadded(key) : kMembers.Find(key); index >= 0) {
         assigned |= std::uint64_t{1} << index;
-        // Member texts are strings nearly always; anything else takes the general way.
-        if (value.get_string().get(target)) ReadText(value.value_unsafe(), target, kRecordMemberDepth);
+        ReadText(value, record.*kMembers.pointer(index), kRecordMemberDepth);
       } else {
-        Validate(value.value_unsafe(), kRecordMemberDepth);
+        Validate(value, kRecordMemberDepth);
       }
     }
   }
@@ -275,10 +236,17 @@ class EnvelopeReader::Parser {
   // A string's text, a bare number's or boolean's literal text; null, arrays and objects
   // read as absent.
   void ReadText(od::value& value, std::string_view& target, int depth) {
+    // Member texts are strings nearly always, and nearly always without escapes: those are
+    // used where they lie, left for the iteration to step over.
+    if (const char* const token = value.raw_json_token().data(); *token == '"') {
+      target = InPlaceText(token + 1);
+      if (!target.data()) Check(value.get_string().get(target));
+      return;
+    }
+    ReadNonString(value, target, depth);
+  }
+  void ReadNonString(od::value& value, std::string_view& target, int depth) {
     switch (TypeOf(value)) {
-      case od::json_type::string:
-        Check(value.get_string().get(target));
-        break;
       case od::json_type::number:
         target = NumberToken(value);
         break;
@@ -319,8 +287,8 @@ class EnvelopeReader::Parser {
         od::object object;
         Check(value.get_object().get(object));
         for (auto member : object) {
-          od::field field;
-          Check(std::move(member).get(field));
+          Check(member.error());
+          od::field& field = member.value_unsafe();
           Key(field);
           Validate(field.value(), depth + 1);
         }
@@ -330,8 +298,8 @@ class EnvelopeReader::Parser {
         od::array array;
         Check(value.get_array().get(array));
         for (auto item : array) {
-          od::value element;
-          Check(std::move(item).get(element));
+          Check(item.error());
+          od::value& element = item.value_unsafe();
           Validate(element, depth + 1);
         }
         break;
@@ -354,22 +322,29 @@ class EnvelopeReader::Parser {
         break;
     }
   }
-  void Validate(od::value&& value, int depth) { Validate(value, depth); }
 
   // A key as written; one with escapes is unescaped (which also checks them).
   std::string_view Key(od::field& field) {
-    if (const std::string_view key = Key(field.key().raw()); key.data()) return key;
+    if (const std::string_view key = InPlaceText(field.key().raw()); key.data()) return key;
     std::string_view key;
     Check(field.unescaped_key().get(key));
     return key;
   }
-  // The key that starts at `raw` as written, or nothing when it has escapes (or runs off the
-  // end, which simdjson reports in its own words).
-  std::string_view Key(const char* raw) const {
-    // Keys are short: a plain loop finds the closing quote faster than memchr.
+
+  // The text of the string whose opening quote is just before `raw`, as written; nothing when
+  // it has escapes (or runs off the end, which simdjson reports in its own words). Eight bytes
+  // at a time: the padding behind the text holds what the last step reads past it.
+  std::string_view InPlaceText(const char* raw) const {
     const char* const limit = buffer_.data() + text_.size();
     const char* end = raw;
-    while (end < limit && *end != '"' && *end != '\\') ++end;
+    for (; end < limit; end += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, end, 8);
+      if (const std::uint64_t stops = BytesEqualTo(word, '"') | BytesEqualTo(word, '\\')) {
+        end += std::countr_zero(stops) / 8;
+        break;
+      }
+    }
     if (end < limit && *end == '"') return {raw, static_cast<std::size_t>(end - raw)};
     return {};
   }

@@ -17,6 +17,20 @@ using Client = VantrelVornWebSocketClient;
 
 bool Present(std::string_view text) { return !relay::IsBlank(text); }
 
+// HasAny over members in place, without gathering their texts into a list first.
+template <class... Texts>
+bool AnyPresent(const Texts&... texts) {
+  return (Present(texts) || ...);
+}
+
+// Most members of a value are absent: those leave at the first test, without a call.
+std::int32_t IntOr(std::string_view text, std::int32_t fallback) {
+  return text.empty() ? fallback : Client::ParseInt(text, fallback);
+}
+double DoubleOr(std::string_view text, double fallback) {
+  return text.empty() ? fallback : Client::ParseDouble(text, fallback);
+}
+
 bool TryLocaleInteger(std::string_view text, std::int32_t& out) {
   if (text.empty()) return false;
   // Bare digits read the same in every locale; only signs and spaces need the locale.
@@ -56,7 +70,7 @@ void ApplyRawGroup(VantrelVornWebSocketSnapshot& snapshot, const Value& value, s
   }
   const bool hasGsr = Present(value.gs);
   if (hasGsr) {
-    snapshot.rawGsr = Client::ParseInt(value.gs, snapshot.rawGsr);
+    snapshot.rawGsr = IntOr(value.gs, snapshot.rawGsr);
     snapshot.rawGsrReceivedAtEpochMs = now;
   }
   if (Present(value.re)) {
@@ -70,17 +84,17 @@ void ApplyRawGroup(VantrelVornWebSocketSnapshot& snapshot, const Value& value, s
     snapshot.aiHrvPiPercent = Client::TryAiHrvPiPercent(value.pr, value.pr2, percent) ? percent : 0;
     snapshot.aiHrvPiReceivedAtEpochMs = now;
   }
-  snapshot.rawRespiration = Client::ParseInt(value.re, snapshot.rawRespiration);
-  snapshot.rawRespirationAux = Client::ParseInt(value.re2, snapshot.rawRespirationAux);
-  snapshot.rawTemperature = Client::ParseInt(value.tmp, snapshot.rawTemperature);
-  snapshot.pressure = Client::ParseInt(value.pr, snapshot.pressure);
-  snapshot.pressure2 = Client::ParseInt(value.pr2, snapshot.pressure2);
-  snapshot.pressure3 = Client::ParseInt(value.pr3, snapshot.pressure3);
-  snapshot.co2 = Client::ParseInt(value.co2, snapshot.co2);
-  snapshot.spo2 = Client::ParseInt(value.sp2, snapshot.spo2);
-  snapshot.mmHg = Client::ParseInt(value.mm, snapshot.mmHg);
-  snapshot.resistance1 = Client::ParseInt(value.rs1, snapshot.resistance1);
-  snapshot.resistance2 = Client::ParseInt(value.rs2, snapshot.resistance2);
+  snapshot.rawRespiration = IntOr(value.re, snapshot.rawRespiration);
+  snapshot.rawRespirationAux = IntOr(value.re2, snapshot.rawRespirationAux);
+  snapshot.rawTemperature = IntOr(value.tmp, snapshot.rawTemperature);
+  snapshot.pressure = IntOr(value.pr, snapshot.pressure);
+  snapshot.pressure2 = IntOr(value.pr2, snapshot.pressure2);
+  snapshot.pressure3 = IntOr(value.pr3, snapshot.pressure3);
+  snapshot.co2 = IntOr(value.co2, snapshot.co2);
+  snapshot.spo2 = IntOr(value.sp2, snapshot.spo2);
+  snapshot.mmHg = IntOr(value.mm, snapshot.mmHg);
+  snapshot.resistance1 = IntOr(value.rs1, snapshot.resistance1);
+  snapshot.resistance2 = IntOr(value.rs2, snapshot.resistance2);
 
   if (capture && (hasBvp || hasBpheg || hasGsr)) {
     VantrelVornRawSample raw;
@@ -102,33 +116,33 @@ void ApplyIbiHrvGroup(VantrelVornWebSocketSnapshot& snapshot, const Value& value
     snapshot.heartRateReceivedAtEpochMs = now;
     snapshot.heartRate = heartRate;
   }
-  snapshot.t1 = Client::ParseInt(value.t1, snapshot.t1);
-  snapshot.t2 = Client::ParseInt(value.t2, snapshot.t2);
-  snapshot.t3 = Client::ParseInt(value.t3, snapshot.t3);
-  snapshot.t4 = Client::ParseInt(value.t4, snapshot.t4);
-  snapshot.s = Client::ParseInt(value.s, snapshot.s);
-  snapshot.p1 = Client::ParseInt(value.p1, snapshot.p1);
-  snapshot.p1Direction = Client::ParseInt(value.p1_d, snapshot.p1Direction);
-  snapshot.p1Power = Client::ParseInt(value.p1_p, snapshot.p1Power);
-  snapshot.p2 = Client::ParseInt(value.p2, snapshot.p2);
-  snapshot.v = Client::ParseInt(value.v, snapshot.v);
+  snapshot.t1 = IntOr(value.t1, snapshot.t1);
+  snapshot.t2 = IntOr(value.t2, snapshot.t2);
+  snapshot.t3 = IntOr(value.t3, snapshot.t3);
+  snapshot.t4 = IntOr(value.t4, snapshot.t4);
+  snapshot.s = IntOr(value.s, snapshot.s);
+  snapshot.p1 = IntOr(value.p1, snapshot.p1);
+  snapshot.p1Direction = IntOr(value.p1_d, snapshot.p1Direction);
+  snapshot.p1Power = IntOr(value.p1_p, snapshot.p1Power);
+  snapshot.p2 = IntOr(value.p2, snapshot.p2);
+  snapshot.v = IntOr(value.v, snapshot.v);
 
-  snapshot.hfPeakEpoch = Client::ParseDouble(value.h_p_e, snapshot.hfPeakEpoch);
-  snapshot.hfPeakTotal = Client::ParseDouble(value.h_p_t, snapshot.hfPeakTotal);
-  snapshot.hfPowerEpoch = Client::ParseDouble(value.h_po_e, snapshot.hfPowerEpoch);
-  snapshot.hfPowerNormalizedEpoch = Client::ParseDouble(value.h_p_nu_e, snapshot.hfPowerNormalizedEpoch);
-  snapshot.hfPowerNormalizedTotal = Client::ParseDouble(value.h_p_nu_t, snapshot.hfPowerNormalizedTotal);
-  snapshot.hfPowerPercentEpoch = Client::ParseDouble(value.h_p_p_e, snapshot.hfPowerPercentEpoch);
-  snapshot.hfPowerPercentTotal = Client::ParseDouble(value.h_p_p_t, snapshot.hfPowerPercentTotal);
-  snapshot.lfPowerEpoch = Client::ParseDouble(value.l_p_e, snapshot.lfPowerEpoch);
-  snapshot.lfPowerTotal = Client::ParseDouble(value.l_p_t, snapshot.lfPowerTotal);
-  snapshot.lfPowerNormalizedEpoch = Client::ParseDouble(value.l_p_nu_e, snapshot.lfPowerNormalizedEpoch);
-  snapshot.lfPowerNormalizedTotal = Client::ParseDouble(value.l_p_nu_t, snapshot.lfPowerNormalizedTotal);
-  snapshot.lfPowerPercentEpoch = Client::ParseDouble(value.l_p_p_e, snapshot.lfPowerPercentEpoch);
-  snapshot.lfPowerPercentTotal = Client::ParseDouble(value.l_p_p_t, snapshot.lfPowerPercentTotal);
-  snapshot.vlfPowerPercentEpoch = Client::ParseDouble(value.v_p_p_e, snapshot.vlfPowerPercentEpoch);
-  snapshot.vlfPowerEpoch = Client::ParseDouble(value.v_p_e, snapshot.vlfPowerEpoch);
-  snapshot.vlfPowerTotal = Client::ParseDouble(value.v_p_t, snapshot.vlfPowerTotal);
+  snapshot.hfPeakEpoch = DoubleOr(value.h_p_e, snapshot.hfPeakEpoch);
+  snapshot.hfPeakTotal = DoubleOr(value.h_p_t, snapshot.hfPeakTotal);
+  snapshot.hfPowerEpoch = DoubleOr(value.h_po_e, snapshot.hfPowerEpoch);
+  snapshot.hfPowerNormalizedEpoch = DoubleOr(value.h_p_nu_e, snapshot.hfPowerNormalizedEpoch);
+  snapshot.hfPowerNormalizedTotal = DoubleOr(value.h_p_nu_t, snapshot.hfPowerNormalizedTotal);
+  snapshot.hfPowerPercentEpoch = DoubleOr(value.h_p_p_e, snapshot.hfPowerPercentEpoch);
+  snapshot.hfPowerPercentTotal = DoubleOr(value.h_p_p_t, snapshot.hfPowerPercentTotal);
+  snapshot.lfPowerEpoch = DoubleOr(value.l_p_e, snapshot.lfPowerEpoch);
+  snapshot.lfPowerTotal = DoubleOr(value.l_p_t, snapshot.lfPowerTotal);
+  snapshot.lfPowerNormalizedEpoch = DoubleOr(value.l_p_nu_e, snapshot.lfPowerNormalizedEpoch);
+  snapshot.lfPowerNormalizedTotal = DoubleOr(value.l_p_nu_t, snapshot.lfPowerNormalizedTotal);
+  snapshot.lfPowerPercentEpoch = DoubleOr(value.l_p_p_e, snapshot.lfPowerPercentEpoch);
+  snapshot.lfPowerPercentTotal = DoubleOr(value.l_p_p_t, snapshot.lfPowerPercentTotal);
+  snapshot.vlfPowerPercentEpoch = DoubleOr(value.v_p_p_e, snapshot.vlfPowerPercentEpoch);
+  snapshot.vlfPowerEpoch = DoubleOr(value.v_p_e, snapshot.vlfPowerEpoch);
+  snapshot.vlfPowerTotal = DoubleOr(value.v_p_t, snapshot.vlfPowerTotal);
 
   if (double ratio = 0; Client::TryDisplayNumber(value.l_d_hf_p_e, ratio)) {
     snapshot.lfHfEpochReceivedAtEpochMs = now;
@@ -139,15 +153,15 @@ void ApplyIbiHrvGroup(VantrelVornWebSocketSnapshot& snapshot, const Value& value
     snapshot.lfDivHfTotal = ratio;
   }
 
-  snapshot.meanRrEpoch = Client::ParseDouble(value.m_r_e, snapshot.meanRrEpoch);
-  snapshot.meanRrTotal = Client::ParseDouble(value.m_r_t, snapshot.meanRrTotal);
-  snapshot.rmssdEpoch = Client::ParseDouble(value.rm_e, snapshot.rmssdEpoch);
-  snapshot.rmssdTotal = Client::ParseDouble(value.rm_t, snapshot.rmssdTotal);
-  snapshot.sdnnEpoch = Client::ParseDouble(value.sd_e, snapshot.sdnnEpoch);
-  snapshot.sdnnTotal = Client::ParseDouble(value.sd_t, snapshot.sdnnTotal);
-  snapshot.nn50Epoch = Client::ParseInt(value.n50_e, snapshot.nn50Epoch);
-  snapshot.n50Total = Client::ParseDouble(value.n50_t, snapshot.n50Total);
-  snapshot.spo2 = Client::ParseInt(value.sp2, snapshot.spo2);
+  snapshot.meanRrEpoch = DoubleOr(value.m_r_e, snapshot.meanRrEpoch);
+  snapshot.meanRrTotal = DoubleOr(value.m_r_t, snapshot.meanRrTotal);
+  snapshot.rmssdEpoch = DoubleOr(value.rm_e, snapshot.rmssdEpoch);
+  snapshot.rmssdTotal = DoubleOr(value.rm_t, snapshot.rmssdTotal);
+  snapshot.sdnnEpoch = DoubleOr(value.sd_e, snapshot.sdnnEpoch);
+  snapshot.sdnnTotal = DoubleOr(value.sd_t, snapshot.sdnnTotal);
+  snapshot.nn50Epoch = IntOr(value.n50_e, snapshot.nn50Epoch);
+  snapshot.n50Total = DoubleOr(value.n50_t, snapshot.n50Total);
+  snapshot.spo2 = IntOr(value.sp2, snapshot.spo2);
 }
 
 }  // namespace
@@ -160,11 +174,11 @@ std::optional<VantrelVornRawSample> ApplyValueRecord(VantrelVornWebSocketSnapsho
   std::optional<VantrelVornRawSample> sample;
   snapshot.receivedAtEpochMs = nowMs;
   snapshot.sampleTimeMs = Client::ParseLong(value.tmr, snapshot.sampleTimeMs);
-  if (Client::HasAny({value.bv, value.gs, value.re, value.re2, value.tmp, value.bpH, value.pr, value.pr2, value.pr3,
-                      value.co2, value.rs1, value.rs2, value.sp2, value.mm}))
+  if (AnyPresent(value.bv, value.gs, value.re, value.re2, value.tmp, value.bpH, value.pr, value.pr2, value.pr3,
+                 value.co2, value.rs1, value.rs2, value.sp2, value.mm))
     ApplyRawGroup(snapshot, value, nowMs, captureGraphHistory, sample);
-  if (Client::HasAny({value.l_d_hf_p_e, value.l_d_hf_p_t, value.hr, value.t1, value.t2, value.t3, value.t4, value.s,
-                      value.p1, value.p1_d, value.p1_p, value.p2, value.v}))
+  if (AnyPresent(value.l_d_hf_p_e, value.l_d_hf_p_t, value.hr, value.t1, value.t2, value.t3, value.t4, value.s,
+                 value.p1, value.p1_d, value.p1_p, value.p2, value.v))
     ApplyIbiHrvGroup(snapshot, value, nowMs);
   return sample;
 }
