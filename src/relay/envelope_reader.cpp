@@ -87,7 +87,8 @@ class EnvelopeReader::Parser {
     std::string_view text = TrimWhiteSpace(payload);
     if (text.empty()) return false;
     // Relays may put a length or a tag in front of the object.
-    if (const std::size_t brace = text.find('{'); brace != std::string_view::npos) text.remove_prefix(brace);
+    if (text.front() != '{')
+      if (const std::size_t brace = text.find('{'); brace != std::string_view::npos) text.remove_prefix(brace);
     base_ = static_cast<std::size_t>(text.data() - payload.data());
     text_ = text;
 
@@ -95,12 +96,18 @@ class EnvelopeReader::Parser {
     // the view of the last message points into them until this read.)
     if (text.size() + simdjson::SIMDJSON_PADDING <= kKeptCapacity) {
       if (buffer_.size() > kKeptCapacity) std::string().swap(buffer_);
+      if (unescaped_.size() > kKeptCapacity) std::string().swap(unescaped_);
       if (parser_.capacity() > kKeptCapacity) parser_ = od::parser();
     }
     // simdjson reads a little past the end of its input: a padded copy (what the padding holds
-    // does not matter, only that it is there).
-    if (buffer_.size() < text.size() + simdjson::SIMDJSON_PADDING) buffer_.resize(text.size() + simdjson::SIMDJSON_PADDING);
+    // does not matter, only that it is there). Unescaped strings are never longer than they
+    // were written, so a buffer as large holds them all.
+    if (buffer_.size() < text.size() + simdjson::SIMDJSON_PADDING) {
+      buffer_.resize(text.size() + simdjson::SIMDJSON_PADDING);
+      unescaped_.resize(buffer_.size());
+    }
     std::memcpy(buffer_.data(), text.data(), text.size());
+    unescapeCursor_ = reinterpret_cast<std::uint8_t*>(unescaped_.data());
     document_ = nullptr;
     od::document document;
     Check(parser_.iterate(buffer_.data(), text.size(), buffer_.size()).get(document));
@@ -235,12 +242,12 @@ class EnvelopeReader::Parser {
 
   // A string's text, a bare number's or boolean's literal text; null, arrays and objects
   // read as absent.
-  void ReadText(od::value& value, std::string_view& target, int depth) {
+  [[gnu::always_inline]] void ReadText(od::value& value, std::string_view& target, int depth) {
     // Member texts are strings nearly always, and nearly always without escapes: those are
-    // used where they lie, left for the iteration to step over.
-    if (const char* const token = value.raw_json_token().data(); *token == '"') {
-      target = InPlaceText(token + 1);
-      if (!target.data()) Check(value.get_string().get(target));
+    // used where they lie.
+    if (od::raw_json_string raw; !value.get_raw_json_string().get(raw)) {
+      target = InPlaceText(raw.raw());
+      if (!target.data()) Check(UnescapedText(raw, target));
       return;
     }
     ReadNonString(value, target, depth);
@@ -349,6 +356,11 @@ class EnvelopeReader::Parser {
     return {};
   }
 
+  // A string with escapes, unescaped into the reader's own buffer (which also checks them).
+  simdjson::error_code UnescapedText(od::raw_json_string raw, std::string_view& target) {
+    return parser_.unescape(raw, unescapeCursor_).get(target);
+  }
+
   od::json_type TypeOf(od::value& value) {
     od::json_type type;
     Check(value.type().get(type));
@@ -374,6 +386,8 @@ class EnvelopeReader::Parser {
 
   od::parser parser_;
   std::string buffer_;
+  std::string unescaped_;  // strings with escapes, as read
+  std::uint8_t* unescapeCursor_ = nullptr;  // where the next one goes
   std::string_view text_;
   std::size_t base_ = 0;
   od::document* document_ = nullptr;  // during a read, for failure locations

@@ -17,6 +17,12 @@ inline bool IsBlank(std::string_view text) {
 }
 std::string_view TrimWhiteSpace(std::string_view text);
 
+// Status words and serials usually repeat from one message to the next: comparing costs less
+// than assigning.
+inline void AssignIfChanged(std::string& target, std::string_view text) {
+  if (target != text) target = text;
+}
+
 // The one-line preview of a message: CR and LF become spaces, surrounding white space goes, and
 // at most kPreviewLength UTF-16 code units stay (a surrogate pair is never split). Writes into
 // `out` so that a long-lived preview keeps its capacity.

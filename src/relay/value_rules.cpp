@@ -46,16 +46,11 @@ bool TryLocaleInteger(std::string_view text, std::int32_t& out) {
   return relay::LocaleIntegerRule::Current().TryParse(text, out);
 }
 
-// Usually the type is what it was; comparing costs less than assigning.
-void SetJsonType(VantrelVornWebSocketSnapshot& snapshot, std::string_view type) {
-  if (snapshot.lastJsonType != type) snapshot.lastJsonType = type;
-}
-
 // The rules read a value record whether it owns its texts or views a message.
 template <class Value>
 void ApplyRawGroup(VantrelVornWebSocketSnapshot& snapshot, const Value& value, std::int64_t now, bool capture,
                    std::optional<VantrelVornRawSample>& sample) {
-  SetJsonType(snapshot, "raw");
+  relay::AssignIfChanged(snapshot.lastJsonType, "raw");
   std::int32_t bvp = 0;
   std::int32_t bpheg = 0;
   const bool hasBvp = TryLocaleInteger(value.bv, bvp);
@@ -97,7 +92,8 @@ void ApplyRawGroup(VantrelVornWebSocketSnapshot& snapshot, const Value& value, s
   snapshot.resistance2 = IntOr(value.rs2, snapshot.resistance2);
 
   if (capture && (hasBvp || hasBpheg || hasGsr)) {
-    VantrelVornRawSample raw;
+    // Filled where it is kept: a copy of a record just written field by field stalls.
+    VantrelVornRawSample& raw = sample.emplace();
     raw.sampleTimeMs = snapshot.sampleTimeMs;
     raw.receivedAtEpochMs = now;
     raw.rawBvp = snapshot.rawBvp;
@@ -105,13 +101,12 @@ void ApplyRawGroup(VantrelVornWebSocketSnapshot& snapshot, const Value& value, s
     raw.hasBvp = hasBvp;
     raw.hasBpheg = hasBpheg;
     raw.rawGsr = snapshot.rawGsr;
-    sample = raw;
   }
 }
 
 template <class Value>
 void ApplyIbiHrvGroup(VantrelVornWebSocketSnapshot& snapshot, const Value& value, std::int64_t now) {
-  SetJsonType(snapshot, "ibi_hrv");
+  relay::AssignIfChanged(snapshot.lastJsonType, "ibi_hrv");
   if (std::int32_t heartRate = 0; TryLocaleInteger(value.hr, heartRate)) {
     snapshot.heartRateReceivedAtEpochMs = now;
     snapshot.heartRate = heartRate;

@@ -61,8 +61,8 @@ std::string VantrelVornWebSocketClient::BuildEndpoint() const { return relay::Bu
 // this copy, refreshed every frame (assigning only what changed, so it costs no allocation).
 void VantrelVornWebSocketClient::TakeOverSettings() {
   std::lock_guard lock(_stateLock);
-  if (_settings.host != Host) _settings.host = Host;
-  if (_settings.path != Path) _settings.path = Path;
+  relay::AssignIfChanged(_settings.host, Host);
+  relay::AssignIfChanged(_settings.path, Path);
   _settings.port = Port;
   _settings.reconnectDelaySeconds = ReconnectDelaySeconds;
   _settings.maxMessageBytes = MaxMessageBytes > 0 ? MaxMessageBytes : kDefaultMaxMessageBytes;
@@ -128,7 +128,7 @@ void VantrelVornWebSocketClient::ProcessMessage(std::string_view json) {
     relay::AssignPreviewSource(json, _lastPayloadPreview);
     return;
   }
-  if (!relay::IsBlank(_envelope.srl)) _latestSnapshot.serial = _envelope.srl;
+  if (!relay::IsBlank(_envelope.srl)) relay::AssignIfChanged(_latestSnapshot.serial, _envelope.srl);
   const std::int64_t now = NowEpochMs();
   for (const auto& value : _envelope.values) {
     if (!value) continue;  // a null record changes nothing
@@ -136,9 +136,9 @@ void VantrelVornWebSocketClient::ProcessMessage(std::string_view json) {
     if (sample) _rawSamples.Push(*sample);
   }
   relay::AssignPreviewSource(json, _lastPayloadPreview);
-  _parseStatus = "ok";
+  relay::AssignIfChanged(_parseStatus, "ok");
   ++_receivedUpdateCount;
-  _connectionStatus = "connected";
+  relay::AssignIfChanged(_connectionStatus, "connected");
   _lastError.clear();
 }
 
