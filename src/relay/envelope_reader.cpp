@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 #include <simdjson.h>
 
+#include "relay/byte_words.hpp"
 #include "relay/record_fields.hpp"
 #include "relay/text_rules.hpp"
 #include "relay/value_member_table.hpp"
@@ -21,14 +22,6 @@ using TextMember = std::string_view ValueView::*;
 
 constexpr const ValueMemberTable& kMembers = kValueMembers;
 static_assert(kValueFieldCount <= 64, "one bit per member in the assigned-members mask");
-
-// The bytes of `word` equal to `c` flagged by their top bit. Only the lowest flag is sure
-// (a borrow may flag bytes above it), which is all a search for the first one needs.
-constexpr std::uint64_t BytesEqualTo(std::uint64_t word, char c) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
-  return (x - kOnes) & ~x & (kOnes << 7);
-}
 
 std::string_view TypeName(od::json_type type) {
   switch (type) {
@@ -347,8 +340,8 @@ class EnvelopeReader::Parser {
     for (; end < limit; end += 8) {
       std::uint64_t word;
       std::memcpy(&word, end, 8);
-      if (const std::uint64_t stops = BytesEqualTo(word, '"') | BytesEqualTo(word, '\\')) {
-        end += std::countr_zero(stops) / 8;
+      if (const std::uint64_t stops = bytes::FirstBytesEqual(word, '"') | bytes::FirstBytesEqual(word, '\\')) {
+        end += bytes::FirstFlagged(stops);
         break;
       }
     }

@@ -43,11 +43,14 @@ inline bool TryFastDecimal(std::string_view text, double& out) {
 // Optional surrounding white space, an optional leading "+" or "-", digits; nothing else.
 // Fails outside [min, max].
 inline bool TryParseInvariantInteger(std::string_view text, std::int64_t min, std::int64_t max, std::int64_t& out) {
-  if (!text.empty() && text.size() <= 18) {  // plain digits this short cannot overflow
+  const bool negative = !text.empty() && text.front() == '-';
+  const std::string_view digits = negative ? text.substr(1) : text;
+  if (!digits.empty() && digits.size() <= 18) {  // plain digits this short cannot overflow
     std::int64_t value = 0;
     std::size_t i = 0;
-    for (; i < text.size() && detail::IsDigit(text[i]); ++i) value = value * 10 + (text[i] - '0');
-    if (i == text.size()) {
+    for (; i < digits.size() && detail::IsDigit(digits[i]); ++i) value = value * 10 + (digits[i] - '0');
+    if (i == digits.size()) {
+      if (negative) value = -value;
       if (value < min || value > max) return false;
       out = value;
       return true;

@@ -4,11 +4,11 @@
 // sixteen bytes, zero-filled past its end, are hashed by a multiplier chosen at compile time so
 // that no two member names share a slot.
 #include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
+#include "relay/byte_words.hpp"
 #include "relay/envelope_reader.hpp"
 #include "relay/record_fields.hpp"
 
@@ -40,8 +40,8 @@ class ValueMemberTable {
     std::uint64_t hi;
     std::memcpy(&lo, name.data(), 8);
     std::memcpy(&hi, name.data() + 8, 8);
-    lo &= kLowMasks[name.size()];
-    hi &= kHighMasks[name.size()];
+    lo &= bytes::LowBytes(name.size());
+    hi &= bytes::LowBytes(name.size() > 8 ? name.size() - 8 : 0);
     const std::uint8_t index = slots_[SlotOf(lo, hi)];
     if (index == kNone) return -1;
     const Packed& candidate = names_[index];
@@ -59,8 +59,6 @@ class ValueMemberTable {
   constexpr TextMember pointer(int index) const { return pointers_[static_cast<std::size_t>(index)]; }
 
  private:
-  // The names are packed as they lie in memory.
-  static_assert(std::endian::native == std::endian::little);
   static constexpr unsigned kSlotBits = 8;
   static constexpr std::uint8_t kNone = 0xFF;
   static_assert(kValueFieldCount < kNone);
@@ -80,18 +78,6 @@ class ValueMemberTable {
     }
     return packed;
   }
-
-  static constexpr std::array<std::uint64_t, kMaxNameLength + 1> kLowMasks = [] {
-    std::array<std::uint64_t, kMaxNameLength + 1> masks{};
-    for (std::size_t n = 1; n <= kMaxNameLength; ++n) masks[n] = n >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * n)) - 1;
-    return masks;
-  }();
-  static constexpr std::array<std::uint64_t, kMaxNameLength + 1> kHighMasks = [] {
-    std::array<std::uint64_t, kMaxNameLength + 1> masks{};
-    for (std::size_t n = 9; n <= kMaxNameLength; ++n)
-      masks[n] = n == 16 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * (n - 8))) - 1;
-    return masks;
-  }();
 
   static constexpr std::size_t Slot(std::uint64_t lo, std::uint64_t hi, std::uint64_t multiplier) {
     return static_cast<std::size_t>(((lo ^ (hi * 0x9E3779B97F4A7C15)) * multiplier) >> (64 - kSlotBits));
