@@ -15,7 +15,8 @@ namespace {
 
 using Client = VantrelVornWebSocketClient;
 
-bool Present(std::string_view text) { return !relay::IsBlank(text); }
+// Most members are absent: the empty test stays inline even where IsBlank is called.
+[[gnu::always_inline]] inline bool Present(std::string_view text) { return !text.empty() && !relay::IsBlank(text); }
 
 // HasAny over members in place, without gathering their texts into a list first.
 template <class... Texts>
