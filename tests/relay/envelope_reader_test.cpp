@@ -74,6 +74,28 @@ TEST(ParseEnvelopeTest, KeysAreExactAndTheLastRepeatWins) {
   EXPECT_EQ(value.tmr, "");
 }
 
+// Texts without escapes are read where they lie in the message, eight bytes at a time; those
+// with escapes are unescaped. Every length around those steps, with an escape at each place,
+// in a key, a record's member and the envelope's last member, reads as Boost.JSON reads it.
+TEST(ParseEnvelopeTest, TextsReadAsBoostJsonReadsThemAtEveryLengthAndEscapePlace) {
+  for (std::size_t length = 0; length <= 20; ++length) {
+    for (std::size_t escapeAt = 0; escapeAt <= length; ++escapeAt) {  // at `length`: no escape
+      std::string text;
+      for (std::size_t i = 0; i < length; ++i) text += i == escapeAt ? std::string(R"(\")") : std::string(1, 'a' + i % 26);
+      const std::string json =
+          R"({"values":[{")" + text + R"(":"k","bv":")" + text + R"(","gs":"1"}],"srl":")" + text + R"("})";
+      const auto envelope = Client::ParseEnvelope(json);
+      const boost::json::value expected = boost::json::parse(json);
+      const std::string bv(expected.at("values").at(0).at("bv").as_string());
+      ASSERT_TRUE(envelope) << json;
+      EXPECT_EQ(envelope->srl, bv) << json;
+      const VantrelVornWebSocketValue& value = OnlyValue(envelope);
+      EXPECT_EQ(value.bv, bv) << json;
+      EXPECT_EQ(value.gs, "1") << json;
+    }
+  }
+}
+
 TEST(ParseEnvelopeTest, BlankNullAndMissingValuesAreTold) {
   EXPECT_FALSE(Client::ParseEnvelope(""));
   EXPECT_FALSE(Client::ParseEnvelope(" \r\n\t"));

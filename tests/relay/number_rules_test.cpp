@@ -35,6 +35,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParseIntTest,
                                            IntCase{"99999999999999999999999", {}}, IntCase{"1.5", {}},
                                            IntCase{"1,000", {}}, IntCase{"1e3", {}}, IntCase{"", {}},
                                            IntCase{"   ", {}}, IntCase{"-", {}}, IntCase{"+-1", {}},
+                                           IntCase{"-0", 0}, IntCase{"-1", -1}, IntCase{"--1", {}},
                                            IntCase{"- 1", {}}, IntCase{"1 2", {}}, IntCase{"5-", {}},
                                            IntCase{"\xC2\xA0" "5", {}}, IntCase{"0x10", {}}, IntCase{"\xD9\xA3", {}}));
 
