@@ -1,7 +1,6 @@
 #include "relay/envelope_reader.hpp"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -18,9 +17,6 @@ namespace vantrel::relay {
 namespace {
 
 namespace od = simdjson::ondemand;
-using TextMember = std::string_view ValueView::*;
-
-constexpr const ValueMemberTable& kMembers = kValueMembers;
 static_assert(kValueFieldCount <= 64, "one bit per member in the assigned-members mask");
 
 std::string_view TypeName(od::json_type type) {
@@ -198,7 +194,7 @@ class EnvelopeReader::Parser {
         // are set, so a read that fails half-way still leaves it right for the next one.
         ValueView& record = *records[count];
         for (std::uint64_t bits = assigned_[count]; bits; bits &= bits - 1)
-          record.*kMembers.pointer(std::countr_zero(bits)) = {};
+          record.*kValueMembers.pointer(std::countr_zero(bits)) = {};
         assigned_[count] = 0;
         od::object object;
         Check(element.get_object().get(object));
@@ -224,9 +220,9 @@ class EnvelopeReader::Parser {
       if (!keyInPlace) Check(field.unescaped_key().get(key));
       od::value& value = field.value();
       // A key in place has the buffer's padding behind it, so it is looked up without a copy.
-      if (const int index = keyInPlace ? kMembers.FindPadded(key) : kMembers.Find(key); index >= 0) {
+      if (const int index = keyInPlace ? kValueMembers.FindPadded(key) : kValueMembers.Find(key); index >= 0) {
         assigned |= std::uint64_t{1} << index;
-        ReadText(value, record.*kMembers.pointer(index), kRecordMemberDepth);
+        ReadText(value, record.*kValueMembers.pointer(index), kRecordMemberDepth);
       } else {
         Validate(value, kRecordMemberDepth);
       }

@@ -15,7 +15,8 @@ namespace {
 
 using Client = VantrelVornWebSocketClient;
 
-// Most members are absent: the empty test stays inline even where IsBlank is called.
+// Forced inline: the compiler would call it for each of the dozens of members tested, most of
+// them absent, which the empty test alone settles.
 [[gnu::always_inline]] inline bool Present(std::string_view text) { return !text.empty() && !relay::IsBlank(text); }
 
 // HasAny over members in place, without gathering their texts into a list first.
@@ -24,7 +25,7 @@ bool AnyPresent(const Texts&... texts) {
   return (Present(texts) || ...);
 }
 
-// Most members of a value are absent: those leave at the first test, without a call.
+// An absent member leaves at the first test, without a call.
 std::int32_t IntOr(std::string_view text, std::int32_t fallback) {
   return text.empty() ? fallback : Client::ParseInt(text, fallback);
 }
@@ -66,7 +67,7 @@ void ApplyRawGroup(VantrelVornWebSocketSnapshot& snapshot, const Value& value, s
   }
   const bool hasGsr = Present(value.gs);
   if (hasGsr) {
-    snapshot.rawGsr = IntOr(value.gs, snapshot.rawGsr);
+    snapshot.rawGsr = Client::ParseInt(value.gs, snapshot.rawGsr);
     snapshot.rawGsrReceivedAtEpochMs = now;
   }
   if (Present(value.re)) {
