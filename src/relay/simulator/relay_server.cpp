@@ -120,8 +120,7 @@ class RelayServer::Session : public std::enable_shared_from_this<Session> {
 };
 
 RelayServer::RelayServer(net::io_context& io, Options options, MessageSource& source)
-    : io_(io),
-      options_(std::move(options)),
+    : options_(std::move(options)),
       source_(source),
       acceptor_(io, tcp::endpoint(net::ip::make_address(options_.host), options_.port)),
       ticker_(io) {

@@ -54,7 +54,6 @@ class RelayServer {
   void Joined(const std::shared_ptr<Session>& session);
   void Left(const std::shared_ptr<Session>& session);
 
-  boost::asio::io_context& io_;
   Options options_;
   MessageSource& source_;
   boost::asio::ip::tcp::acceptor acceptor_;
