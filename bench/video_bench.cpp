@@ -1,6 +1,6 @@
 // Decode throughput of the video player beside FFmpeg's own command-line decoder, in one run,
 // for two 4096 x 2048 360 movies: film-like footage (grain in every frame, made for the
-// benchmarks by scripts/assets.d/20-bench-media), whose decoding costs what real footage
+// benchmarks by scripts/make-bench-media), whose decoding costs what real footage
 // costs, and the flat test pattern of the tests, which decodes almost for free and so shows
 // the player's fixed cost per picture. The player decodes into a 4096 x 2048 texture (its
 // conversion to RGBA, on a thread of its own in slices on four threads, is work ffmpeg does
@@ -118,7 +118,7 @@ double Median(std::vector<double> values) {
 
 void PlayerBesideFfmpeg(benchmark::State& state, const Sample& sample, int threads) {
   if (!std::filesystem::exists(sample.path)) {
-    state.SkipWithError("benchmark media missing: run scripts/make-assets");
+    state.SkipWithError("benchmark media missing: run scripts/make-bench-media");
     return;
   }
   std::vector<double> player, ffmpeg, ratio, allocations;
