@@ -3,7 +3,7 @@
 // thread. Slots and their pixel buffers are reused, so steady playback allocates nothing. The
 // producer fills the slot after the last ready one; the consumer owns the ready ones until it
 // pops them (it may swap a ready slot's pixels for a buffer of the same size, which the
-// producer fills next); the lock only moves the counts.
+// producer fills next); the lock only moves the counts and swaps free slots' buffers.
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
