@@ -7,20 +7,17 @@
 #include <filesystem>
 #include <vector>
 
+#include "../temp_dir.hpp"
+
 namespace desktop::gl {
 namespace {
-
-std::filesystem::path TempDir() {
-  auto dir = std::filesystem::temp_directory_path() / ("vantrel_png_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  return dir;
-}
 
 TEST(PngWriterTest, WritesRowsTopFirstAndReadsBackExactly) {
   // 3 x 2: the top row red, green, blue; the bottom row translucent grey.
   const std::vector<std::uint8_t> pixels = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255,
                                             128, 128, 128, 64, 128, 128, 128, 64, 128, 128, 128, 64};
-  const auto path = TempDir() / "frame.png";
+  const TempDir dir;
+  const auto path = dir / "frame.png";
   WritePng(path, 3, 2, pixels);
   EXPECT_FALSE(std::filesystem::exists(path.string() + ".partial"));
 
@@ -37,10 +34,11 @@ TEST(PngWriterTest, WritesRowsTopFirstAndReadsBackExactly) {
 }
 
 TEST(PngWriterTest, FailuresSayWhatAndWhere) {
+  const TempDir dir;
   const std::vector<std::uint8_t> pixels(16, 0);
-  EXPECT_THROW(WritePng(TempDir() / "short.png", 3, 2, pixels), std::runtime_error);
+  EXPECT_THROW(WritePng(dir / "short.png", 3, 2, pixels), std::runtime_error);
   try {
-    WritePng(TempDir() / "no_such_dir" / "x.png", 2, 2, pixels);
+    WritePng(dir / "no_such_dir" / "x.png", 2, 2, pixels);
     FAIL() << "wrote into a missing folder";
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find("no_such_dir"), std::string::npos) << e.what();

@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
+#include "../temp_dir.hpp"
 #include "gl_fixture.hpp"
 
 namespace desktop::gl {
@@ -41,8 +40,8 @@ TEST(ScreenshotWriterTest, WritesTheFrameNamedByItsTimeIntoANewFolder) {
   frame.Bind();
   glClearColor(1, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
-  const auto folder = std::filesystem::temp_directory_path() / ("vantrel_shots_" + std::to_string(::getpid())) / "run";
-  std::filesystem::remove_all(folder);
+  const TempDir dir;
+  const auto folder = dir / "run";
   std::vector<std::uint8_t> scratch;
   const auto file = WriteScreenshot(frame, folder, 5.0, scratch);
   EXPECT_EQ(file.filename(), "frame_00005.000.png");
