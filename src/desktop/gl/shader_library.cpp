@@ -1,8 +1,8 @@
 #include "desktop/gl/shader_library.hpp"
 
 #include <fmt/format.h>
-#include <fstream>
-#include <sstream>
+
+#include "vorn/scene_file/json_text.hpp"
 
 namespace desktop::gl {
 namespace {
@@ -34,12 +34,9 @@ const ShaderProgram* ShaderLibrary::Load(std::string_view shaderName) {
   std::unique_ptr<ShaderProgram> program;
   const std::string resource = fmt::format("shaders/{}", shaderName);
   if (auto file = resources_.Find(resource, {".glsl"})) {
-    std::ifstream in(*file, std::ios::binary);
-    std::ostringstream source;
-    source << in.rdbuf();
-    if (in) {
+    if (const auto source = vorn::ReadTextFile(*file)) {
       try {
-        program = std::make_unique<ShaderProgram>(file->string(), source.str());
+        program = std::make_unique<ShaderProgram>(file->string(), *source);
       } catch (const GlError& e) {
         console_.LogWarning(fmt::format("[Renderer] {}; drawn magenta", e.what()));
       }
