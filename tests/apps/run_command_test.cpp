@@ -2,25 +2,18 @@
 #include <cstdio>
 #include <fstream>
 
-#include <boost/json.hpp>
 #include <gtest/gtest.h>
 
 #include "../desktop/temp_dir.hpp"
+#include "../support/host_events.hpp"
 #include "../support/vantrel_program.hpp"
 
 namespace {
 
 using Outcome = vantrel::testing::ProgramOutcome;
+using vantrel::testing::HostEventNames;
 
 Outcome Vantrel(const std::string& arguments) { return vantrel::testing::RunVantrel(arguments); }
-
-std::vector<std::string> EventNames(const std::filesystem::path& file) {
-  std::vector<std::string> names;
-  std::ifstream in(file);
-  for (std::string line; std::getline(in, line);)
-    names.emplace_back(boost::json::parse(line).at("event").as_string());
-  return names;
-}
 
 class RunCommand : public ::testing::Test {
  protected:
@@ -37,7 +30,7 @@ TEST_F(RunCommand, RunsTheRequestedNumberOfFramesAndSaysWhereItsOutputsAre) {
   EXPECT_NE(run.output.find("ran 30 frames (0.39 s at 75 Hz), ended by the frame limit"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("outputs under " + data_.path().string()), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("  events.jsonl"), std::string::npos) << run.output;
-  EXPECT_EQ(EventNames(data_ / "events.jsonl"), std::vector<std::string>{"hostStarted"});
+  EXPECT_EQ(HostEventNames(data_ / "events.jsonl"), std::vector<std::string>{"hostStarted"});
 }
 
 TEST_F(RunCommand, SecondsCountRunTimeAtTheGivenRateWithAnInputScript) {

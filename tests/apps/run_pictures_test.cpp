@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "../desktop/temp_dir.hpp"
+#include "../support/host_events.hpp"
 #include "../support/vantrel_program.hpp"
 
 namespace {
 
 using Outcome = vantrel::testing::ProgramOutcome;
+using vantrel::testing::HostEventNames;
 
 Outcome VantrelRun(const std::string& arguments, const TempDir& data) {
   // SDL's offscreen driver stands in for a display when a test opens a window.
@@ -55,16 +57,8 @@ TEST(RunPictures, TheRunIsTheSameWithAndWithoutPictures) {
   const Outcome b = VantrelRun("test_rig --frames 30 --screenshot-every 0.1", pictured);
   ASSERT_EQ(a.exitCode, 0) << a.output;
   ASSERT_EQ(b.exitCode, 0) << b.output;
-  auto read = [](const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    // Event times are wall-clock stamps; the events and their order are what must agree.
-    std::string events;
-    for (size_t at = 0; (at = text.find("\"event\"", at)) != std::string::npos; ++at)
-      events += text.substr(at, text.find(',', at) - at) + "\n";
-    return events;
-  };
-  EXPECT_EQ(read(plain.path() / "events.jsonl"), read(pictured.path() / "events.jsonl"));
+  // Event times are wall-clock stamps; the events and their order are what must agree.
+  EXPECT_EQ(HostEventNames(plain.path() / "events.jsonl"), HostEventNames(pictured.path() / "events.jsonl"));
   EXPECT_TRUE(Pictures(plain.path()).empty());
   EXPECT_EQ(Pictures(pictured.path()).size(), 3u);
 }

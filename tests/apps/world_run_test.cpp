@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "../desktop/temp_dir.hpp"
+#include "../support/host_events.hpp"
 #include "../support/vantrel_program.hpp"
 
 extern char** environ;
@@ -98,13 +99,6 @@ std::vector<std::string> LogMessages(const std::filesystem::path& file) {
   return messages;
 }
 
-std::vector<boost::json::object> Events(const std::filesystem::path& file) {
-  std::vector<boost::json::object> events;
-  std::ifstream in(file);
-  for (std::string line; std::getline(in, line);) events.push_back(boost::json::parse(line).as_object());
-  return events;
-}
-
 std::size_t CountStartingWith(const std::vector<std::string>& lines, std::string_view prefix) {
   return static_cast<std::size_t>(
       std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(prefix); }));
@@ -137,10 +131,9 @@ TEST(WorldRun, FollowsTheRelaySimulatorAndLeavesThroughTheGazeExit) {
   EXPECT_THAT(log, Contains("full application exit requested from VR gaze: vr_gaze_exit"));
   EXPECT_EQ(log.back(), "forcing Android process exit after VR exit request");
 
-  const auto events = Events(data / "events.jsonl");
-  std::vector<std::string> names;
-  for (const auto& e : events) names.emplace_back(e.at("event").as_string());
-  EXPECT_THAT(names, ::testing::ElementsAre("hostStarted", "sendBroadcast", "killProcess"));
+  const auto events = vantrel::testing::HostEvents(data / "events.jsonl");
+  EXPECT_THAT(vantrel::testing::HostEventNames(data / "events.jsonl"),
+              ::testing::ElementsAre("hostStarted", "sendBroadcast", "killProcess"));
   const auto& broadcast = events.at(1);
   EXPECT_EQ(broadcast.at("action"), "com.vantrel.kelo2.action.VR_FULL_EXIT");
   EXPECT_EQ(broadcast.at("package"), "com.vantrel.kelo2");

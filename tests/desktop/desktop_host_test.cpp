@@ -8,6 +8,7 @@
 #include "android/java_exception.hpp"
 #include "desktop/telemetry_file.hpp"
 #include "host/host_activity.hpp"
+#include "../support/host_events.hpp"
 #include "temp_dir.hpp"
 #include "vorn/core/engine.hpp"
 #include "vorn/scene_file/json_text.hpp"
@@ -16,19 +17,8 @@ namespace desktop {
 namespace {
 
 using vantrel::host::FetchActivity;
-
-std::vector<boost::json::object> Events(const std::filesystem::path& file) {
-  std::vector<boost::json::object> lines;
-  std::ifstream in(file);
-  for (std::string line; std::getline(in, line);) lines.push_back(boost::json::parse(line).as_object());
-  return lines;
-}
-
-std::vector<std::string> EventNames(const std::filesystem::path& file) {
-  std::vector<std::string> names;
-  for (const auto& e : Events(file)) names.emplace_back(e.at("event").as_string());
-  return names;
-}
+using vantrel::testing::HostEventNames;
+using vantrel::testing::HostEvents;
 
 class Summary : public vorn::Component, public android::HostMessageReceiver {
  public:
@@ -77,7 +67,7 @@ TEST_F(DesktopHostTest, NotificationsAndBroadcastsGoToTheEventsFileWithTimestamp
   activity.reset();
   EXPECT_EQ(host_->openReferences(), 0);
 
-  const auto events = Events(directory_.eventsFile());
+  const auto events = HostEvents(directory_.eventsFile());
   ASSERT_EQ(events.size(), 6u);
   EXPECT_EQ(events[0].at("event"), "hostStarted");
   EXPECT_EQ(events[1].at("event"), "movieFirstFrame");
@@ -154,7 +144,7 @@ TEST_F(DesktopHostTest, TelemetryStreamsAreWrittenToOneFileEachAndKeepLatePacket
   EXPECT_EQ(contents.packets[0].records, records);
   EXPECT_EQ(contents.packets[1].contextJson, R"({"kind":"end"})");
   EXPECT_EQ(host_->telemetryFiles().size(), 2u);
-  const auto names = EventNames(directory_.eventsFile());
+  const auto names = HostEventNames(directory_.eventsFile());
   EXPECT_EQ(std::count(names.begin(), names.end(), "openPicoTelemetry"), 2);
   EXPECT_EQ(std::count(names.begin(), names.end(), "stopTelemetry"), 1);
 }
@@ -190,7 +180,7 @@ TEST_F(DesktopHostTest, KillsOnlyItsOwnProcess) {
   EXPECT_FALSE(engine_.quitRequested());
   vantrel::host::KillOwnProcess(engine_);
   EXPECT_TRUE(engine_.quitRequested());
-  EXPECT_EQ(EventNames(directory_.eventsFile()).back(), "killProcess");
+  EXPECT_EQ(HostEventNames(directory_.eventsFile()).back(), "killProcess");
 }
 
 TEST_F(DesktopHostTest, PreferenceNamesCannotLeaveSharedPrefs) {
