@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "relay/text_rules.hpp"
+
 namespace vantrel::relay {
 namespace {
 
@@ -16,18 +18,6 @@ std::string_view TrimNumberWhite(std::string_view text) {
   while (!text.empty() && IsNumberWhite(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsNumberWhite(text.back())) text.remove_suffix(1);
   return text;
-}
-
-bool EqualsIgnoringCase(std::string_view text, std::string_view word) {
-  if (text.size() != word.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    char w = word[i];
-    if (w >= 'A' && w <= 'Z') w = static_cast<char>(w - 'A' + 'a');
-    if (c != w) return false;
-  }
-  return true;
 }
 
 // The shape of an unsigned decimal number after its sign, checked before conversion.
@@ -119,11 +109,11 @@ bool TryParseInvariantDoubleSlow(std::string_view text, bool allowGroupSeparator
     negative = text.front() == '-';
     text.remove_prefix(1);
   }
-  if (EqualsIgnoringCase(text, "infinity")) {
+  if (EqualsIgnoringAsciiCase(text, "infinity")) {
     out = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
     return true;
   }
-  if (EqualsIgnoringCase(text, "nan")) {
+  if (EqualsIgnoringAsciiCase(text, "nan")) {
     out = std::numeric_limits<double>::quiet_NaN();
     return true;
   }

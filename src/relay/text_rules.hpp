@@ -17,6 +17,15 @@ inline bool IsBlank(std::string_view text) {
 }
 std::string_view TrimWhiteSpace(std::string_view text);
 
+// ASCII letters compared without case, every other byte exactly (status words, "NaN", schemes).
+inline bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
 // Status words and serials usually repeat from one message to the next: comparing costs less
 // than assigning.
 inline void AssignIfChanged(std::string& target, std::string_view text) {

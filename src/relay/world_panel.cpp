@@ -2,19 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "relay/text_rules.hpp"
+
 namespace vantrel {
-namespace {
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 void VantrelVornWorldPanel::Refresh() {
   VantrelVornWebSocketClient* client = WebSocketClient.get();
@@ -26,7 +16,7 @@ void VantrelVornWorldPanel::Refresh() {
     ShowLines(nullptr);
     return;
   }
-  _connected = EqualsIgnoringCase(client->ConnectionStatus(), "connected");
+  _connected = relay::EqualsIgnoringAsciiCase(client->ConnectionStatus(), "connected");
   _parseStatus = client->ParseStatus();
   _receivedUpdateCount = client->ReceivedUpdateCount();
   _errorCount = client->ErrorCount();
