@@ -152,7 +152,6 @@ class VantrelVornWebSocketClient final : public vorn::Component {
   void SetStatus(const std::string& endpoint, std::string_view status, std::optional<std::string_view> lastError);
   void EnqueueMainThread(std::string payload);
   std::string TakeMessageBuffer();
-  void RecycleMessageBuffer(std::string buffer);
   std::int64_t NowEpochMs() const { return _epochClock ? _epochClock() : SystemEpochMilliseconds(); }
 
   // Locked by _stateLock.
