@@ -13,6 +13,14 @@ namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 using tcp = net::ip::tcp;
 
+namespace {
+
+void ThrowIfFailed(const beast::error_code& error) {
+  if (error) throw beast::system_error(error);
+}
+
+}  // namespace
+
 TestRelayServer::TestRelayServer() : acceptor_(io_, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0)) {
   port_ = acceptor_.local_endpoint().port();
 }
@@ -50,7 +58,7 @@ std::unique_ptr<TestRelayServer::Connection> TestRelayServer::Accept(bool handsh
     done = true;
   });
   RunUntil(done, [this] { acceptor_.cancel(); });
-  if (error) throw beast::system_error(error);
+  ThrowIfFailed(error);
   auto connection = std::make_unique<Connection>(*this, std::move(socket));
   if (handshake) connection->AcceptHandshake();
   return connection;
@@ -62,85 +70,46 @@ TestRelayServer::Connection::Connection(TestRelayServer& server, tcp::socket soc
 void TestRelayServer::Connection::AcceptHandshake() {
   beast::flat_buffer buffer;
   beast::http::request<beast::http::empty_body> request;
-  bool done = false;
-  beast::error_code error;
-  beast::http::async_read(ws_.next_layer(), buffer, request, [&](beast::error_code ec, std::size_t) {
-    error = ec;
-    done = true;
-  });
-  Run(done);
-  if (error) throw beast::system_error(error);
+  ThrowIfFailed(Step([&](auto handler) { beast::http::async_read(ws_.next_layer(), buffer, request, handler); }));
   requestTarget_ = std::string(request.target());
-  done = false;
-  ws_.async_accept(request, [&](beast::error_code ec) {
-    error = ec;
-    done = true;
-  });
-  Run(done);
-  if (error) throw beast::system_error(error);
+  ThrowIfFailed(Step([&](auto handler) { ws_.async_accept(request, handler); }));
 }
 
 void TestRelayServer::Connection::SendText(std::string_view text) {
   ws_.text(true);
-  bool done = false;
-  beast::error_code error;
-  ws_.async_write(net::buffer(text), [&](beast::error_code ec, std::size_t) {
-    error = ec;
-    done = true;
-  });
-  Run(done);
-  if (error) throw beast::system_error(error);
+  ThrowIfFailed(Step([&](auto handler) { ws_.async_write(net::buffer(text), handler); }));
 }
 
 void TestRelayServer::Connection::SendBinary(std::string_view bytes) {
   ws_.binary(true);
-  bool done = false;
-  beast::error_code error;
-  ws_.async_write(net::buffer(bytes), [&](beast::error_code ec, std::size_t) {
-    error = ec;
-    done = true;
-  });
-  Run(done);
+  const beast::error_code error = Step([&](auto handler) { ws_.async_write(net::buffer(bytes), handler); });
   ws_.text(true);
-  if (error) throw beast::system_error(error);
+  ThrowIfFailed(error);
 }
 
 beast::error_code TestRelayServer::Connection::SendFrames(const std::vector<std::string>& frames) {
   ws_.text(true);
   ws_.auto_fragment(false);
   for (std::size_t i = 0; i < frames.size(); ++i) {
-    bool done = false;
-    beast::error_code error;
-    ws_.async_write_some(i + 1 == frames.size(), net::buffer(frames[i]), [&](beast::error_code ec, std::size_t) {
-      error = ec;
-      done = true;
-    });
-    Run(done);
-    if (error) return error;
+    const bool last = i + 1 == frames.size();
+    if (const beast::error_code error =
+            Step([&](auto handler) { ws_.async_write_some(last, net::buffer(frames[i]), handler); }))
+      return error;
   }
   return {};
 }
 
 websocket::close_reason TestRelayServer::Connection::CloseAndReadReply(websocket::close_code code,
                                                                        std::string_view reason) {
-  bool done = false;
-  beast::error_code error;
-  ws_.async_close(websocket::close_reason(code, reason), [&](beast::error_code ec) {
-    error = ec;
-    done = true;
-  });
-  Run(done);
   // Beast's close waits for the client's close frame and keeps it.
-  if (error) throw beast::system_error(error);
+  ThrowIfFailed(Step([&](auto handler) { ws_.async_close(websocket::close_reason(code, reason), handler); }));
   return ws_.reason();
 }
 
 bool TestRelayServer::Connection::WaitUntilClientIsGone() {
   beast::flat_buffer buffer;
-  bool done = false;
-  ws_.async_read(buffer, [&](beast::error_code, std::size_t) { done = true; });
   try {
-    Run(done);
+    Step([&](auto handler) { ws_.async_read(buffer, handler); });
   } catch (const std::runtime_error&) {
     return false;
   }

@@ -41,6 +41,18 @@ class TestRelayServer {
    private:
     // One step of this connection; on timeout the socket is closed so nothing stays pending.
     void Run(const bool& done);
+    // Starts one operation with `start(handler)` and runs it to its end: its failure, if any.
+    template <class Start>
+    boost::system::error_code Step(Start start) {
+      bool done = false;
+      boost::system::error_code error;
+      start([&](boost::system::error_code ec, auto&&...) {
+        error = ec;
+        done = true;
+      });
+      Run(done);
+      return error;
+    }
 
     TestRelayServer& server_;
     WebSocket ws_;
