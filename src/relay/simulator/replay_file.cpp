@@ -7,7 +7,7 @@
 
 namespace vantrel::relay::simulator {
 
-RecordingWriter::RecordingWriter(const std::filesystem::path& file) : out_(file, std::ios::binary), file_(file) {
+RecordingWriter::RecordingWriter(const std::filesystem::path& file) : out_(file, std::ios::binary) {
   if (!out_) throw std::runtime_error(fmt::format("cannot write the recording {}", file.string()));
 }
 

@@ -28,7 +28,6 @@ class RecordingWriter {
 
  private:
   std::ofstream out_;
-  std::filesystem::path file_;
 };
 
 // Reads a recording. A line that is not a recorded message is skipped and described in
