@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "android/device_storage.hpp"
+#include "relay/text_rules.hpp"
 #include "vorn/core/engine.hpp"
 #include "world/log_text.hpp"
 #include "world/vantrel_vorn_runtime.hpp"
@@ -18,7 +19,7 @@ std::string_view DirectoryOf(std::string_view path) {
 }
 
 using world_log::BoolText;
-using world_log::IsBlank;
+using relay::IsBlank;
 
 }  // namespace
 
