@@ -5,10 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
-#include <string>
 #include <string_view>
 
+#include "../desktop/temp_dir.hpp"
 #include "text/pico_localization.hpp"
 #include "vorn/core/clock.hpp"
 #include "vorn/core/engine.hpp"
@@ -22,26 +21,16 @@ class LocalizationTest : public ::testing::Test {
     PicoLocalization::Attach(engine);
     engine.console().AddSink(&console);
   }
-  ~LocalizationTest() override {
-    PicoLocalization::Reset();
-    std::filesystem::remove_all(root);
-  }
+  ~LocalizationTest() override { PicoLocalization::Reset(); }
 
   void WriteCatalog(std::string_view text) {
     std::ofstream(root / "PicoUiCatalog.json", std::ios::binary) << text;
   }
 
-  static std::filesystem::path MakeRoot() {
-    std::random_device random;
-    auto dir = std::filesystem::temp_directory_path() / ("vantrel-text-" + std::to_string(random()));
-    std::filesystem::create_directories(dir);
-    return dir;
-  }
-
-  std::filesystem::path root = MakeRoot();
+  TempDir root;
   vorn::ManualClock clock;
   vorn::CapturingSink console;  // outlives the engine, which may report while it is torn down
-  vorn::Engine engine{&clock, {root}};
+  vorn::Engine engine{&clock, {root.path()}};
 };
 
 }  // namespace vantrel::pico::testing
