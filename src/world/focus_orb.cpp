@@ -111,10 +111,7 @@ void VantrelVornRuntime::UpdateFocusOrbColor() {
   const float height = std::clamp((_gsrOrbOffset - lower) / range, 0.0f, 1.0f);
   // Authored colour over the lowest 35 % of the range, then steeply towards red.
   const float c = std::pow(std::clamp((height - 0.35f) / 0.65f, 0.0f, 1.0f), 2.8f);
-  const vorn::Color& low = _focusOrbLowColor;
-  const vorn::Color& high = _focusOrbHighColor;
-  _focusOrbMaterial->SetColor({low.r + (high.r - low.r) * c, low.g + (high.g - low.g) * c,
-                               low.b + (high.b - low.b) * c, low.a + (high.a - low.a) * c});
+  _focusOrbMaterial->SetColor(vorn::Lerp(_focusOrbLowColor, _focusOrbHighColor, c));
 }
 
 }  // namespace vantrel
