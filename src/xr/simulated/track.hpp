@@ -38,7 +38,6 @@ class Track {
     keys_.insert(it, std::move(key));
   }
   bool empty() const { return keys_.empty(); }
-  std::vector<Keyframe<T>>& keys() { return keys_; }
 
   std::optional<T> Sample(double at) const {
     if (keys_.empty()) return std::nullopt;
