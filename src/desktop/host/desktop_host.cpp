@@ -198,7 +198,6 @@ class DesktopHost::Core final : public android::JavaBridge, public android::Host
     for (const auto& [handle, stream] : streams_) files.push_back(stream.writer->path());
     return files;
   }
-  int eventsWritten() const { return events_.linesWritten(); }
   const DataDirectory& directory() const { return directory_; }
   int receiverFailures() const { return receiverFailures_; }
 
@@ -327,7 +326,6 @@ void DesktopHost::ProvideServices() {
 android::JavaBridge& DesktopHost::bridge() { return *core_; }
 android::DeviceStorage& DesktopHost::storage() { return *storage_; }
 std::vector<std::filesystem::path> DesktopHost::telemetryFiles() const { return core_->telemetryFiles(); }
-int DesktopHost::eventsWritten() const { return core_->eventsWritten(); }
 long DesktopHost::openReferences() const { return core_.use_count() - 1; }
 int DesktopHost::receiverFailures() const { return core_->receiverFailures(); }
 const DataDirectory& DesktopHost::directory() const { return core_->directory(); }

@@ -72,7 +72,6 @@ class DesktopHost {
 
   // What the run produced, for its closing summary.
   std::vector<std::filesystem::path> telemetryFiles() const;
-  int eventsWritten() const;
   // Activity references handed out and not yet released.
   long openReferences() const;
   // Host messages whose receiving component threw.

@@ -46,7 +46,6 @@ void EventsFile::Append(std::string_view event, const boost::json::object& field
   for (const auto& [key, value] : fields) line[key] = value;
   const std::string text = boost::json::serialize(line) + "\n";
   if (!WriteFully(fd_, text)) throw std::system_error(errno, std::generic_category(), "cannot write " + file_.string());
-  ++lines_;
 }
 
 }  // namespace desktop

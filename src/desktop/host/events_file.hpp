@@ -22,14 +22,11 @@ class EventsFile {
 
   // Throws std::system_error when the line cannot be written.
   void Append(std::string_view event, const boost::json::object& fields = {});
-  const std::filesystem::path& file() const { return file_; }
-  int linesWritten() const { return lines_; }
 
  private:
   std::filesystem::path file_;
   const android::DeviceClock& clock_;
   int fd_ = -1;
-  int lines_ = 0;
 };
 
 // "2026-12-17T21:43:37.120Z".
