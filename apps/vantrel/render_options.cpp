@@ -86,7 +86,6 @@ bool RunRenderer::AfterFrame() {
   if (schedule_.Due(runSeconds)) {
     try {
       desktop::gl::WriteScreenshot(renderer_->frame(), screenshotFolder_, runSeconds, scratch_);
-      ++screenshotCount_;
     } catch (const std::exception& e) {
       engine_.console().LogWarning(fmt::format("[Renderer] screenshot at {:.3f} s not written: {}", runSeconds, e.what()));
     }

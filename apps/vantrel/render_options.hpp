@@ -54,9 +54,6 @@ class RunRenderer {
   // the window's events. False once the person has closed the window.
   bool AfterFrame();
 
-  const std::filesystem::path& screenshotFolder() const { return screenshotFolder_; }
-  int screenshotCount() const { return screenshotCount_; }
-
  private:
   RunRenderer(const RenderOptions& options, vorn::Engine& engine, const std::filesystem::path& screenshotFolder,
               const std::string& sceneName);
@@ -72,7 +69,6 @@ class RunRenderer {
   std::unique_ptr<desktop::gl::GlRenderer> renderer_;
   desktop::gl::ScreenshotSchedule schedule_;
   std::filesystem::path screenshotFolder_;
-  int screenshotCount_ = 0;
   std::vector<std::uint8_t> scratch_;
   double lastFrameAt_ = -1;
   double averageFrameSeconds_ = 0;
