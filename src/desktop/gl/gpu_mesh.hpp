@@ -15,7 +15,6 @@ class GpuMesh {
   void Upload(std::span<const Vertex> vertices, std::span<const std::uint32_t> indices);
   // Draws the triangles with the bound program.
   void Draw() const;
-  int indexCount() const { return indexCount_; }
 
  private:
   VertexArray vertexArray_;

@@ -16,7 +16,6 @@ class RenderTarget {
   int width() const { return width_; }
   int height() const { return height_; }
   GLuint framebuffer() const { return framebuffer_.get(); }
-  GLuint colorTexture() const { return color_.get(); }
 
   void Bind() const;
   // Synchronous read of the whole target as RGBA8, top row first (for pictures, not per frame).
