@@ -67,8 +67,6 @@ class SceneRun {
   vorn::Engine& engine() { return *engine_; }
   // Where the run writes (the data directory), known from Start on.
   std::filesystem::path dataDirectory() const;
-  const vorn::SceneFileIndex& components() const { return index_; }
-  long long framesRun() const { return frames_; }
 
  private:
   class Sink;
