@@ -233,15 +233,18 @@ void Engine::DestroyTree(Node& node) {
   for (size_t i = 0; i < node.children().size(); ++i) DestroyTree(*node.children()[i]);
   for (size_t i = 0; i < node.components().size(); ++i) {
     Component& c = *node.components()[i];
-    if (c.destroyed_) continue;
-    c.destroyed_ = true;
-    StopRoutines(c);
-    if (c.awoken_) Invoke(c, "OnDestroy", [&] { c.OnDestroy(); });
-    components_[c.registryIndex_] = nullptr;
-    componentsDirty_ = true;
-    // A scene load that failed half way destroys components still waiting for activation.
-    if (!c.awoken_) std::erase(pendingActivation_, &c);
+    if (!c.destroyed_) Retire(c);
   }
+}
+
+void Engine::Retire(Component& c) {
+  c.destroyed_ = true;
+  StopRoutines(c);
+  if (c.awoken_) Invoke(c, "OnDestroy", [&] { c.OnDestroy(); });
+  components_[c.registryIndex_] = nullptr;
+  componentsDirty_ = true;
+  // A scene load that failed half way destroys components still waiting for activation.
+  if (!c.awoken_) std::erase(pendingActivation_, &c);
 }
 
 void Engine::DestroyNodeNow(Node& node) {
@@ -257,12 +260,7 @@ void Engine::DestroyNodeNow(Node& node) {
 void Engine::DestroyComponentNow(Component& c) {
   if (c.destroyed_) return;
   Deactivate(c);
-  c.destroyed_ = true;
-  StopRoutines(c);
-  if (c.awoken_) Invoke(c, "OnDestroy", [&] { c.OnDestroy(); });
-  components_[c.registryIndex_] = nullptr;
-  componentsDirty_ = true;
-  if (!c.awoken_) std::erase(pendingActivation_, &c);
+  Retire(c);
   c.node().RemoveComponent(c);
 }
 

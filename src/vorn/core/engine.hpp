@@ -160,6 +160,8 @@ class Engine {
   void DestroyComponentNow(Component& component);
   void DisableTree(Node& node);
   void DestroyTree(Node& node);
+  // Marks `c` destroyed, stops its routines, runs OnDestroy and drops it from the registry.
+  void Retire(Component& c);
   void DrainMainThreadQueue();
   void RunTimers();
   void CompactComponents();
