@@ -1,11 +1,12 @@
 #include "vorn/video/conversion_thread.hpp"
 
 extern "C" {
-#include <libavutil/error.h>
 #include <libavutil/frame.h>
 }
 
 #include <fmt/format.h>
+
+#include "vorn/video/av_error.hpp"
 
 namespace vorn {
 namespace {
@@ -15,12 +16,6 @@ namespace {
 // threads decode. The work is bound by memory traffic, which four threads move about as fast
 // as a thread per core does.
 constexpr int kSliceThreads = 4;
-
-std::string AvError(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
 
 }  // namespace
 

@@ -16,6 +16,7 @@ extern "C" {
 #include <mutex>
 #include <thread>
 
+#include "vorn/video/av_error.hpp"
 #include "vorn/video/conversion_thread.hpp"
 #include "vorn/video/video_decoder.hpp"
 
@@ -23,12 +24,6 @@ namespace vorn {
 namespace {
 
 std::atomic<int> runningThreads{0};
-
-std::string AvError(int code) {
-  char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
-  return text;
-}
 
 // Decoded samples converted for one audio track, and where they go.
 struct AudioTrack {
