@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../../desktop/temp_dir.hpp"
 #include "vorn/audio/audio_clip.hpp"
 #include "vorn/audio/audio_source.hpp"
 #include "vorn/audio/silent_audio_output.hpp"
@@ -153,16 +154,14 @@ TEST_F(AudioPlaybackTest, WithoutAnOutputOrWhileDisabledASourceStaysSilent) {
 class AudioClipLoadTest : public AudioPlaybackTest {
  protected:
   AudioClipLoadTest() {
-    root = std::filesystem::temp_directory_path() / ("vorn_audio_" + std::to_string(::getpid()));
     std::filesystem::create_directories(root / "Breathing");
-    engine.resources().AddRoot(root);
+    engine.resources().AddRoot(root.path());
   }
-  ~AudioClipLoadTest() override { std::filesystem::remove_all(root); }
   void Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     std::ofstream(root / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                        static_cast<std::streamsize>(bytes.size()));
   }
-  std::filesystem::path root;
+  TempDir root;
 };
 
 TEST_F(AudioClipLoadTest, LoadsAWavResourceByPathWithoutExtension) {

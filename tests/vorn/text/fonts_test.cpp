@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../../desktop/temp_dir.hpp"
 #include "vorn/core/engine.hpp"
 #include "vorn/text/fonts.hpp"
 #include "vorn/text/text_mesh.hpp"
@@ -18,14 +19,11 @@ class BrokenFonts : public ::testing::Test {
     std::ofstream(root / "Fonts" / "Broken-Regular.ttf") << "not a font";
     engine.console().AddSink(&sink);
   }
-  void TearDown() override { std::filesystem::remove_all(root); }
 
-  std::filesystem::path root = std::filesystem::temp_directory_path() /
-                               ("vorn_fonts_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  TempDir root;
   CapturingSink sink;
   ManualClock clock;
-  Engine engine{&clock, {root}};
+  Engine engine{&clock, {root.path()}};
 };
 
 TEST_F(BrokenFonts, UnreadableFileIsReportedWithItsPath) {
