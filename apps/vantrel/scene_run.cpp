@@ -11,6 +11,7 @@
 
 #include "command.hpp"
 #include "component_catalog.hpp"
+#include "desktop/audio/sdl_audio_output.hpp"
 #include "desktop/host/preference_store.hpp"
 #include "host/host_activity.hpp"
 #include "relay/web_socket_client.hpp"
@@ -87,7 +88,19 @@ std::filesystem::path SceneRun::dataDirectory() const {
 
 int SceneRun::Start() {
   if (!options_.realTime) manualClock_ = std::make_unique<vorn::ManualClock>();
-  engine_ = std::make_unique<vorn::Engine>(manualClock_.get(), ResourceRoots());
+  const vorn::Clock& clock = manualClock_ ? static_cast<const vorn::Clock&>(*manualClock_) : steadyClock_;
+  if (options_.sound) {
+    std::string error;
+    audio_ = desktop::OpenSdlAudioOutput(error);
+    if (!audio_) fmt::print(stderr, "run: {}; the sound plays silently\n", error);
+  }
+  if (!audio_) {
+    auto silent = std::make_unique<vorn::SilentAudioOutput>(clock);
+    silentAudio_ = silent.get();
+    audio_ = std::move(silent);
+  }
+  engine_ = std::make_unique<vorn::Engine>(&clock, ResourceRoots());
+  engine_->services().Provide<vorn::AudioOutput>(audio_.get());
   // The interface language's catalogue and fonts come from this run's resources.
   pico::PicoLocalization::Attach(*engine_);
   sink_ = std::make_unique<Sink>(options_.progress && ::isatty(STDERR_FILENO));
@@ -283,6 +296,7 @@ void SceneRun::PrintOutputs() const {
              engine_->time().unscaledTimeAsDouble(),
              manualClock_ ? fmt::format(" at {} Hz", options_.rate) : std::string(", real time"), endedBy_);
   if (!lastStatus_.empty()) fmt::print("last status: {}\n", lastStatus_);
+  fmt::print("sound: {}\n", SoundSummary());
   const int failures = engine_->componentFailures() + (host_ ? host_->receiverFailures() : 0);
   if (failures > 0) fmt::print("{} component failure{} (see the error lines)\n", failures, failures == 1 ? "" : "s");
   if (!dataDirectory_) return;
@@ -290,6 +304,13 @@ void SceneRun::PrintOutputs() const {
   const auto written = WrittenFiles();
   for (const auto& file : written) fmt::print("  {}\n", file);
   if (written.empty()) fmt::print("  (nothing written)\n");
+}
+
+std::string SceneRun::SoundSummary() const {
+  if (!silentAudio_) return "through the sound device";
+  return fmt::format("silent; {} clip{} and {} video sound track{} played", silentAudio_->played().size(),
+                     silentAudio_->played().size() == 1 ? "" : "s", silentAudio_->streams().size(),
+                     silentAudio_->streams().size() == 1 ? "" : "s");
 }
 
 }  // namespace vantrel::app

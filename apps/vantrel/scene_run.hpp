@@ -17,6 +17,7 @@
 
 #include "android/device_clock.hpp"
 #include "desktop/host/desktop_host.hpp"
+#include "vorn/audio/silent_audio_output.hpp"
 #include "vorn/core/engine.hpp"
 #include "vorn/scene_file/scene_file.hpp"
 #include "xr/headset.hpp"
@@ -39,6 +40,9 @@ struct SceneRunOptions {
   std::vector<std::string> preferences;     // FILE.KEY=VALUE, written before the scene loads
   vorn::SceneLoadOptions load;
   bool progress = true;  // the one-line status, on a terminal only
+  // Through the machine's sound device when it has one (window runs); otherwise, and always
+  // without it, the silent output that keeps a record of what played.
+  bool sound = false;
 };
 
 // A part of the progress line for each component of a type name ("relay connected").
@@ -76,8 +80,14 @@ class SceneRun {
   std::string StatusLine() const;
   std::string ComponentStatus() const;
 
+  std::string SoundSummary() const;
+
   SceneRunOptions options_;
   std::unique_ptr<vorn::ManualClock> manualClock_;
+  vorn::SteadyClock steadyClock_;  // a real-time run's clock
+  // Before the engine: the engine's components stop their voices on it as they end.
+  std::unique_ptr<vorn::AudioOutput> audio_;
+  vorn::SilentAudioOutput* silentAudio_ = nullptr;  // audio_, when it is the silent one
   std::unique_ptr<vorn::Engine> engine_;
   std::unique_ptr<Sink> sink_;
   std::unique_ptr<android::DeviceClock> deviceClock_;

@@ -31,6 +31,7 @@ TEST_F(RunCommand, RunsTheRequestedNumberOfFramesAndSaysWhereItsOutputsAre) {
   EXPECT_NE(run.output.find("outputs under " + data_.path().string()), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("  events.jsonl"), std::string::npos) << run.output;
   EXPECT_EQ(HostEventNames(data_ / "events.jsonl"), std::vector<std::string>{"hostStarted"});
+  EXPECT_NE(run.output.find("sound: silent"), std::string::npos) << run.output;  // headless runs play no sound
 }
 
 TEST_F(RunCommand, SecondsCountRunTimeAtTheGivenRateWithAnInputScript) {

@@ -69,10 +69,12 @@ TEST(RunPictures, AWindowRunsInRealTimeAndTakesPicturesToo) {
   const Outcome run = vantrel::testing::RunVantrel(
       "run test_rig --frames 5 --window --window-both-eyes --screenshot-at 0 --screenshot-size 64x48 --data-dir " +
           data.path().string() + " --no-progress",
-      "SDL_VIDEODRIVER=offscreen ASAN_OPTIONS=detect_leaks=0");
+      "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0");
   ASSERT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find("ran 5 frames"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("real time"), std::string::npos) << run.output;
+  // SDL's dummy driver stands in for a sound device.
+  EXPECT_NE(run.output.find("sound: through the sound device"), std::string::npos) << run.output;
   EXPECT_EQ(Pictures(data.path()).size(), 1u) << run.output;
 }
 

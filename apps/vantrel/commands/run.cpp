@@ -46,7 +46,7 @@ int RunScene(RunCommandOptions& o) {
   run.host.missingMethods.insert(o.missing.begin(), o.missing.end());
   run.host.telemetry = !o.noTelemetry;
   run.progress = !o.noProgress;
-  if (o.render.window) run.realTime = true;
+  if (o.render.window) run.realTime = run.sound = true;
 
   SceneRun scene(run);
   if (int code = scene.Start(); code != kExitOk) return code;

@@ -4,7 +4,7 @@
 
 #include "vorn/audio/audio_mixer.hpp"
 
-namespace vantrel::desktop {
+namespace desktop {
 namespace {
 
 constexpr int kRate = 48000;
@@ -56,4 +56,4 @@ std::unique_ptr<vorn::AudioOutput> OpenSdlAudioOutput(std::string& error) {
   return output;
 }
 
-}  // namespace vantrel::desktop
+}  // namespace desktop

@@ -6,10 +6,10 @@
 
 #include "vorn/audio/audio_output.hpp"
 
-namespace vantrel::desktop {
+namespace desktop {
 
 // The default device as a float stereo output, or null (with `error` saying why) when the
 // machine has no usable sound device; callers then use vorn::SilentAudioOutput.
 std::unique_ptr<vorn::AudioOutput> OpenSdlAudioOutput(std::string& error);
 
-}  // namespace vantrel::desktop
+}  // namespace desktop
