@@ -33,6 +33,11 @@ VideoFrame* VideoFrameQueue::Peek(size_t i) {
   return i < count_ ? &slots_[(head_ + i) % slots_.size()] : nullptr;
 }
 
+size_t VideoFrameQueue::ready() {
+  std::lock_guard lock(mutex_);
+  return count_;
+}
+
 void VideoFrameQueue::Pop() {
   {
     std::lock_guard lock(mutex_);

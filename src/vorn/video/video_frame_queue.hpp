@@ -36,6 +36,7 @@ class VideoFrameQueue {
   // Consumer: the oldest ready frame (or the i-th after it) or null; Pop hands its slot back.
   VideoFrame* Front() { return Peek(0); }
   VideoFrame* Peek(size_t i);
+  size_t ready();  // how many frames are ready
   void Pop();
   // Drops every ready frame.
   void Clear();

@@ -84,6 +84,8 @@ class VideoPlayer final : public Component {
   std::int64_t frame() const { return frame_; }
   // Pictures the clock ran past without showing them.
   std::int64_t skippedFrames() const { return skipped_; }
+  // Pictures decoded and waiting to be shown.
+  int queuedFrames() const { return decoder_ ? static_cast<int>(decoder_->frames().ready()) : 0; }
 
  protected:
   void Awake() override;

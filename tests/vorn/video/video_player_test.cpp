@@ -236,7 +236,10 @@ TEST_F(VideoPlayerTest, SkipOnDropShowsTheNewestPictureWhenTheClockRunsAhead) {
   player.Play();
   ASSERT_TRUE(RunUntil([&] { return player.frame() == 0; }));
   // Let the decoder fill its queue, then jump the clock a third of a second ahead.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (player.queuedFrames() < 2 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_GE(player.queuedFrames(), 2);
   Frame(0.34);
   EXPECT_GT(player.skippedFrames(), 0);
   EXPECT_GT(player.frame(), 1);
