@@ -1,25 +1,28 @@
 #include "text/display_order.hpp"
 
-#include <unicode/regex.h>
 #include <unicode/ubidi.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/ushape.h>
+#include <unicode/utf16.h>
 
 #include <memory>
-#include <stdexcept>
-#include <utility>
 #include <vector>
 
 namespace vantrel::pico {
 namespace {
 
-// Alternatives are tried in order at each position, so a Latin run wins over its first letter.
-constexpr char16_t kTokenPattern[] = u"[A-Za-z0-9][A-Za-z0-9./:%_-]*|\\P{M}\\p{M}*|\\p{M}+";
-
 // Lam-alef may become one character; no tashkeel option, since every one of them drops
 // diacritics.
 constexpr uint32_t kShapeOptions =
     U_SHAPE_LETTERS_SHAPE | U_SHAPE_TEXT_DIRECTION_LOGICAL | U_SHAPE_DIGITS_NOOP | U_SHAPE_LENGTH_GROW_SHRINK;
+
+// Marks stay after their letter: a text mesh draws a mark over the glyph before it.
+constexpr uint16_t kWriteOptions = UBIDI_DO_MIRRORING | UBIDI_KEEP_BASE_COMBINING | UBIDI_REMOVE_BIDI_CONTROLS;
+
+constexpr UBiDiLevel kRightToLeftParagraph = 1;
+constexpr char16_t kLeftToRightEmbedding = u'\u202A';
+constexpr char16_t kPopDirectionalFormatting = u'\u202C';
 
 icu::UnicodeString FromUtf8(std::string_view text) {
   return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
@@ -31,34 +34,131 @@ std::string ToUtf8(const std::u16string& text) {
   return out;
 }
 
-// Compiling the pattern costs far more than using it, so it is compiled once.
-icu::RegexMatcher& TokenMatcher() {
-  static const std::unique_ptr<icu::RegexMatcher> matcher = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    auto m = std::make_unique<icu::RegexMatcher>(icu::UnicodeString(kTokenPattern), 0, status);
-    if (U_FAILURE(status)) throw std::logic_error(std::string("token pattern: ") + u_errorName(status));
-    return m;
-  }();
-  return *matcher;
+bool IsAsciiLetter(char16_t c) { return (c | 0x20) >= u'a' && (c | 0x20) <= u'z'; }
+bool IsAsciiLetterOrDigit(char16_t c) { return (c >= u'0' && c <= u'9') || IsAsciiLetter(c); }
+
+// An address run starts with an ASCII letter or digit and goes on with these.
+bool ContinuesAddress(char16_t c) {
+  return IsAsciiLetterOrDigit(c) || c == u'.' || c == u'/' || c == u':' || c == u'%' || c == u'_' || c == u'-';
 }
 
-UBiDi& Bidi() {
-  static const std::unique_ptr<UBiDi, decltype(&ubidi_close)> bidi(ubidi_open(), &ubidi_close);
-  return *bidi;
-}
+// What may close the kept run; a full stop, colon or dash after it belongs to the sentence.
+bool ClosesAddress(char16_t c) { return IsAsciiLetterOrDigit(c) || c == u'/' || c == u'%'; }
 
-// Calls `line(start, end)` for each line of `text`, and `lineFeed()` between two lines.
-template <class Line, class LineFeed>
-void ForEachLine(const char16_t* text, int32_t length, Line&& line, LineFeed&& lineFeed) {
-  int32_t start = 0;
-  for (;;) {
-    int32_t end = start;
-    while (end < length && text[end] != u'\n') ++end;
-    line(start, end);
-    if (end == length) return;
-    lineFeed();
-    start = end + 1;
+bool HasRightToLeftLetter(const char16_t* text, int32_t length) {
+  for (int32_t i = 0; i < length;) {
+    UChar32 c;
+    U16_NEXT(text, i, length, c);
+    const UCharDirection direction = u_charDirection(c);
+    if (direction == U_RIGHT_TO_LEFT || direction == U_RIGHT_TO_LEFT_ARABIC) return true;
   }
+  return false;
+}
+
+struct Span {
+  int32_t start, end;
+};
+
+// Kept between calls so a conversion allocates only its result once they have grown.
+struct Scratch {
+  std::unique_ptr<UBiDi, decltype(&ubidi_close)> bidi{ubidi_open(), &ubidi_close};
+  std::vector<Span> split;
+  std::u16string embedded;
+};
+
+Scratch& scratch() {
+  static Scratch s;
+  return s;
+}
+
+// Whether the resolved levels break [start, end) apart: a run is read in order only when all of
+// it shares one even level.
+bool SplitApart(const UBiDiLevel* levels, Span span) {
+  if (levels[span.start] % 2 != 0) return true;
+  for (int32_t i = span.start + 1; i < span.end; ++i)
+    if (levels[i] != levels[span.start]) return true;
+  return false;
+}
+
+// The address runs of `line` that the algorithm splits when given the line as it is (already
+// set on `bidi`). A run of digits alone is a number, whose signs the algorithm places by the
+// conventions of the script around it (after Arabic letters the percent sign goes to the left of
+// the digits, after Hebrew ones to the right), so a run needs a letter.
+void FindSplitAddresses(UBiDi& bidi, const char16_t* line, int32_t length, std::vector<Span>& split) {
+  split.clear();
+  UErrorCode status = U_ZERO_ERROR;
+  const UBiDiLevel* levels = ubidi_getLevels(&bidi, &status);
+  if (U_FAILURE(status)) return;
+  for (int32_t i = 0; i < length;) {
+    if (!IsAsciiLetterOrDigit(line[i])) {
+      ++i;
+      continue;
+    }
+    Span run{i, i + 1};
+    bool letter = IsAsciiLetter(line[i]);
+    int32_t end = i + 1;
+    for (; end < length && ContinuesAddress(line[end]); ++end) {
+      letter = letter || IsAsciiLetter(line[end]);
+      if (ClosesAddress(line[end])) run.end = end + 1;
+    }
+    if (letter && SplitApart(levels, run)) split.push_back(run);
+    i = end;
+  }
+}
+
+// Appends one line in display order to `out`.
+void AppendLine(const char16_t* line, int32_t length, std::u16string& out) {
+  if (!HasRightToLeftLetter(line, length)) {
+    out.append(line, static_cast<size_t>(length));
+    return;
+  }
+  Scratch& s = scratch();
+  UBiDi& bidi = *s.bidi;
+  UErrorCode status = U_ZERO_ERROR;
+  ubidi_setPara(&bidi, line, length, kRightToLeftParagraph, nullptr, &status);
+  if (U_SUCCESS(status)) FindSplitAddresses(bidi, line, length, s.split);
+  if (U_SUCCESS(status) && !s.split.empty()) {
+    // An explicit left-to-right embedding makes each of them read like a Latin word.
+    s.embedded.clear();
+    int32_t copied = 0;
+    for (const Span& span : s.split) {
+      s.embedded.append(line + copied, static_cast<size_t>(span.start - copied));
+      s.embedded.push_back(kLeftToRightEmbedding);
+      s.embedded.append(line + span.start, static_cast<size_t>(span.end - span.start));
+      s.embedded.push_back(kPopDirectionalFormatting);
+      copied = span.end;
+    }
+    s.embedded.append(line + copied, static_cast<size_t>(length - copied));
+    ubidi_setPara(&bidi, s.embedded.data(), static_cast<int32_t>(s.embedded.size()), kRightToLeftParagraph, nullptr,
+                  &status);
+  }
+  const size_t at = out.size();
+  const int32_t capacity = ubidi_getLength(&bidi);
+  out.resize(at + static_cast<size_t>(capacity));
+  const int32_t written = U_SUCCESS(status) ? ubidi_writeReordered(&bidi, out.data() + at, capacity, kWriteOptions, &status) : 0;
+  if (U_FAILURE(status)) {
+    out.resize(at);
+    out.append(line, static_cast<size_t>(length));
+  } else {
+    out.resize(at + static_cast<size_t>(written));
+  }
+}
+
+// Each line of `text` in display order, its line end (LF, CR LF or CR) copied as it is.
+std::u16string DisplayLines(const char16_t* text, int32_t length) {
+  std::u16string out;
+  out.reserve(static_cast<size_t>(length));
+  int32_t start = 0;
+  while (start <= length) {
+    int32_t end = start;
+    while (end < length && text[end] != u'\n' && text[end] != u'\r') ++end;
+    AppendLine(text + start, end - start, out);
+    if (end == length) break;
+    const int32_t next = text[end] == u'\r' && end + 1 < length && text[end + 1] == u'\n' ? end + 2 : end + 1;
+    out.append(text + end, static_cast<size_t>(next - end));
+    start = next;
+  }
+  return out;
 }
 
 }  // namespace
@@ -76,26 +176,7 @@ bool ContainsHebrew(std::string_view text) {
 
 std::string HebrewDisplayOrder(std::string_view logical) {
   const icu::UnicodeString text = FromUtf8(logical);
-  icu::RegexMatcher& matcher = TokenMatcher();
-  UErrorCode status = U_ZERO_ERROR;
-  matcher.reset(text);
-  std::u16string out;
-  out.reserve(static_cast<size_t>(text.length()));
-  std::vector<std::pair<int32_t, int32_t>> tokens;
-  // ICU matches code points, so a surrogate pair is one character to the pattern.
-  ForEachLine(
-      text.getBuffer(), text.length(),
-      [&](int32_t start, int32_t end) {
-        tokens.clear();
-        matcher.region(start, end, status);
-        while (matcher.find(status)) tokens.emplace_back(matcher.start(status), matcher.end(status));
-        for (auto token = tokens.rbegin(); token != tokens.rend(); ++token)
-          out.append(text.getBuffer() + token->first, static_cast<size_t>(token->second - token->first));
-      },
-      [&] { out.push_back(u'\n'); });
-  static const icu::UnicodeString kNothing;
-  matcher.reset(kNothing);  // the matcher must not keep pointing at this call's text
-  return ToUtf8(out);
+  return ToUtf8(DisplayLines(text.getBuffer(), text.length()));
 }
 
 std::string ArabicDisplayForm(std::string_view logical) {
@@ -110,32 +191,7 @@ std::string ArabicDisplayForm(std::string_view logical) {
     length = u_shapeArabic(text.getBuffer(), text.length(), shaped.data(), length, kShapeOptions, &status);
   }
   if (U_FAILURE(status)) return std::string(logical);
-  shaped.resize(static_cast<size_t>(length));
-
-  UBiDi& bidi = Bidi();
-  std::u16string out;
-  out.reserve(shaped.size());
-  // Each line is its own paragraph: its first strong letter sets its direction, right to left
-  // when it has none.
-  ForEachLine(
-      shaped.data(), length,
-      [&](int32_t start, int32_t end) {
-        const int32_t lineLength = end - start;
-        if (lineLength == 0) return;
-        UErrorCode lineStatus = U_ZERO_ERROR;
-        ubidi_setPara(&bidi, shaped.data() + start, lineLength, UBIDI_DEFAULT_RTL, nullptr, &lineStatus);
-        const size_t at = out.size();
-        out.resize(at + static_cast<size_t>(lineLength));
-        const int32_t written =
-            ubidi_writeReordered(&bidi, out.data() + at, lineLength, UBIDI_DO_MIRRORING | UBIDI_REMOVE_BIDI_CONTROLS,
-                                 &lineStatus);
-        if (U_FAILURE(lineStatus))
-          out.replace(at, out.size() - at, shaped, static_cast<size_t>(start), static_cast<size_t>(lineLength));
-        else
-          out.resize(at + static_cast<size_t>(written));
-      },
-      [&] { out.push_back(u'\n'); });
-  return ToUtf8(out);
+  return ToUtf8(DisplayLines(shaped.data(), length));
 }
 
 }  // namespace vantrel::pico

@@ -1,7 +1,14 @@
 #pragma once
 // Conversion of logical (typed-order) text into what a strictly left-to-right text mesh must be
 // given. Text is UTF-8 in and out; the work happens on UTF-16 with ICU. Main thread only: the
-// compiled pattern and the bidi object are kept between calls.
+// bidi object and its scratch text are kept between calls.
+//
+// Lines end at LF, CR LF or a lone CR; each is converted on its own and the line ends are kept
+// as written. A line that holds a right-to-left letter is put into visual order by the Unicode
+// Bidirectional Algorithm as a right-to-left paragraph: brackets mirrored, combining marks kept
+// after their letters, characters outside the basic plane whole, and a run of ASCII letters and
+// digits joined by . / : % _ - (an address or file name) kept as one left-to-right run where the
+// algorithm alone would split it. A line without a right-to-left letter is left as it is.
 #include <string>
 #include <string_view>
 
@@ -10,14 +17,11 @@ namespace vantrel::pico {
 // Any character of the Hebrew block (U+0590..U+05FF).
 bool ContainsHebrew(std::string_view text);
 
-// Each line (split at line feeds) written token by token in reverse. A token is a run of ASCII
-// letters and digits with . / : % _ - (numbers, times, addresses stay readable), or one character
-// with the combining marks after it, or a run of marks with no character before it. A character
-// outside the basic plane is one character, never two halves.
+// Each line in visual order, as above.
 std::string HebrewDisplayOrder(std::string_view logical);
 
 // Arabic letters shaped into their joined presentation forms (diacritics kept, Western digits
-// kept), then each line put into visual order with mirrored brackets.
+// kept), then each line in visual order, as above.
 std::string ArabicDisplayForm(std::string_view logical);
 
 }  // namespace vantrel::pico

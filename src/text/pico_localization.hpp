@@ -51,7 +51,9 @@ class PicoLocalization {
   // without an entry the in-code `hebrew` variant in Hebrew when there is one, else `english`.
   static std::string Logical(std::string_view english, std::string_view hebrew);
   // What a left-to-right text mesh must show for `logical` text in `language`: Arabic shaped
-  // and in visual order, Hebrew reversed line by line, everything else unchanged.
+  // and in visual order, Hebrew (a text with a letter of the Hebrew block) in visual order,
+  // each line that holds a right-to-left letter as a right-to-left paragraph
+  // (display_order.hpp); everything else unchanged.
   static std::string Visual(std::string_view language, std::string_view logical);
   static std::string Visual(std::string_view logical) { return Visual(Language, logical); }
   static std::string Label(std::string_view english, std::string_view hebrew) {

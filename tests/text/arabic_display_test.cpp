@@ -1,7 +1,7 @@
 // The Arabic display form is checked against FriBidi, an independent shaper and bidi
 // implementation, run the same way: each line shaped into presentation forms, then put into
-// visual order with mirrored brackets, paragraph direction from the first strong letter and
-// right to left when there is none.
+// visual order with mirrored brackets, as a right-to-left paragraph when it holds an Arabic
+// letter and left as it is otherwise.
 //
 // Two differences are by design and normalised before comparing:
 // - A lam-alef ligature is one character here; FriBidi keeps the string length and pads the
@@ -12,47 +12,22 @@
 //   visual order (FriBidi without mark reordering). The form is mapped back to its mark, and the
 //   choice between the isolated form and the tatweel (medial) form is checked separately: the
 //   tatweel form is right exactly when the mark's letter joins the letter after it.
-#include <fribidi/fribidi.h>
 #include <gtest/gtest.h>
-#include <unicode/unistr.h>
 
-#include <fstream>
-#include <numeric>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "text/catalog.hpp"
+#include "fribidi_reference.hpp"
+#include "shipped_catalog.hpp"
 #include "text/pico_localization.hpp"
 
 namespace vantrel::pico {
 namespace {
 
-std::u32string ToUtf32(const std::string& utf8) {
-  const icu::UnicodeString text = icu::UnicodeString::fromUTF8(utf8);
-  std::u32string out(static_cast<size_t>(text.countChar32()), U'\0');
-  UErrorCode status = U_ZERO_ERROR;
-  text.toUTF32(reinterpret_cast<UChar32*>(out.data()), static_cast<int32_t>(out.size()), status);
-  return out;
-}
-
-std::string Hex(const std::u32string& text) {
-  std::ostringstream out;
-  out << std::hex << std::uppercase;
-  for (char32_t c : text) out << ' ' << static_cast<uint32_t>(c);
-  return out.str();
-}
-
-std::vector<std::u32string> Lines(const std::u32string& text) {
-  std::vector<std::u32string> lines(1);
-  for (char32_t c : text) {
-    if (c == U'\n')
-      lines.emplace_back();
-    else
-      lines.back().push_back(c);
-  }
-  return lines;
-}
+using testing::FribidiDisplay;
+using testing::Hex;
+using testing::Lines;
+using testing::ToUtf32;
 
 struct VisualLine {
   std::u32string text;
@@ -61,34 +36,13 @@ struct VisualLine {
 };
 
 VisualLine Fribidi(const std::u32string& logical) {
-  const auto length = static_cast<FriBidiStrIndex>(logical.size());
-  std::vector<FriBidiChar> chars(logical.begin(), logical.end());
-  std::vector<FriBidiCharType> types(logical.size());
-  std::vector<FriBidiBracketType> brackets(logical.size());
-  std::vector<FriBidiLevel> levels(logical.size());
-  std::vector<FriBidiArabicProp> joining(logical.size());
-  fribidi_get_bidi_types(chars.data(), length, types.data());
-  fribidi_get_bracket_types(chars.data(), length, types.data(), brackets.data());
-  FriBidiParType direction = FRIBIDI_PAR_WRTL;
-  EXPECT_NE(fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), length, &direction, levels.data()), 0);
-  fribidi_get_joining_types(chars.data(), length, joining.data());
-  fribidi_join_arabic(types.data(), length, levels.data(), joining.data());
-  fribidi_shape(FRIBIDI_FLAG_SHAPE_MIRRORING | FRIBIDI_FLAGS_ARABIC, levels.data(), length, joining.data(),
-                chars.data());
-  std::vector<FriBidiStrIndex> logicalIndex(logical.size());
-  std::iota(logicalIndex.begin(), logicalIndex.end(), 0);
-  EXPECT_NE(fribidi_reorder_line(0, types.data(), length, 0, direction, levels.data(), chars.data(),
-                                 logicalIndex.data()),
-            0);
-
-  VisualLine line;
-  for (size_t v = 0; v < chars.size(); ++v) {
-    if (chars[v] == 0xFEFF) continue;  // the pad after a lam-alef ligature
-    line.text.push_back(static_cast<char32_t>(chars[v]));
-    FriBidiStrIndex base = logicalIndex[v];
-    const bool mark = FRIBIDI_IS_JOINING_TYPE_T(joining[base]);
-    while (base > 0 && FRIBIDI_IS_JOINING_TYPE_T(joining[base])) --base;
-    line.markOnJoiningLetter.push_back(mark && FRIBIDI_JOINS_LEFT(joining[base]));
+  const testing::FribidiLine shown = FribidiDisplay(logical, true, false);
+  VisualLine line{shown.text, {}};
+  for (FriBidiStrIndex index : shown.logicalIndex) {
+    FriBidiStrIndex base = index;
+    const bool mark = FRIBIDI_IS_JOINING_TYPE_T(shown.joining[base]);
+    while (base > 0 && FRIBIDI_IS_JOINING_TYPE_T(shown.joining[base])) --base;
+    line.markOnJoiningLetter.push_back(mark && FRIBIDI_JOINS_LEFT(shown.joining[base]));
   }
   return line;
 }
@@ -128,19 +82,10 @@ void ExpectSameAsFribidi(const std::string& logical) {
   }
 }
 
-std::vector<std::string> CatalogArabic() {
-  std::ifstream in(VANTREL_ASSETS_DIR "/PicoUiCatalog.json", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::vector<std::string> arabic;
-  for (const auto& entry : ReadCatalog(text.str()).catalog.entries) arabic.push_back(entry.ar);
-  return arabic;
-}
-
 TEST(ArabicDisplay, CatalogueCaptionsMatchFribidi) {
-  const auto captions = CatalogArabic();
-  ASSERT_FALSE(captions.empty());
-  for (const std::string& caption : captions) ExpectSameAsFribidi(caption);
+  const auto entries = testing::ReadShippedCatalog().catalog.entries;
+  ASSERT_FALSE(entries.empty());
+  for (const auto& entry : entries) ExpectSameAsFribidi(entry.ar);
 }
 
 class ArabicAgainstFribidi : public ::testing::TestWithParam<const char*> {};
@@ -160,16 +105,24 @@ INSTANTIATE_TEST_SUITE_P(
                       "لا إله", "السلام عليكم", "الأولى",
                       // brackets are mirrored
                       "(تنفس) [عميق]", "خروج (3)",
-                      // a line starting with a Latin word is a left-to-right line
-                      "LF/HF: بانتظار البيانات",
-                      // lines keep their order, each gets its own direction
-                      "شهيق\nزفير", "Heart rate\nمعدل 60\n\n",
+                      // a line with an Arabic letter is right to left, whatever comes first
+                      "LF/HF: بانتظار البيانات", "HR 72 نبض", "نبض HR 72", "الأكسجين 97% / 100 (3)",
+                      // lines keep their order; one without Arabic letters stays as it is
+                      "شهيق\nزفير", "Heart rate (bpm)\nمعدل 60\n\n", "شهيق 4\r\nزفير 6\rHR 72",
                       // nothing Arabic at all
                       "Heart rate: 72", "--"));
 
 TEST(ArabicDisplay, KeepsDiacriticsAndWesternDigits) {
   const std::u32string shown = ToUtf32(PicoLocalization::Visual("ar", "بَ 123"));
   EXPECT_EQ(Hex(shown), Hex(U"123 \uFE76\uFE8F"));
+}
+
+// The Arabic word is read first, at the right, wherever it stands in the logical text.
+TEST(ArabicDisplay, ALineWithArabicLettersIsRightToLeft) {
+  const std::string word = PicoLocalization::Visual("ar", "نبض");
+  EXPECT_EQ(PicoLocalization::Visual("ar", "HR 72 نبض"), word + " HR 72");
+  EXPECT_EQ(PicoLocalization::Visual("ar", "نبض HR 72"), "HR 72 " + word);
+  EXPECT_EQ(PicoLocalization::Visual("ar", "HR 72 (3)"), "HR 72 (3)");
 }
 
 TEST(ArabicDisplay, EmptyStaysEmpty) { EXPECT_EQ(PicoLocalization::Visual("ar", ""), ""); }

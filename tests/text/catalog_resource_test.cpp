@@ -5,22 +5,15 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
-#include "text/catalog.hpp"
+#include "shipped_catalog.hpp"
 
 namespace vantrel::pico {
 namespace {
 
-CatalogReading ReadShippedCatalog() {
-  std::ifstream in(VANTREL_ASSETS_DIR "/PicoUiCatalog.json", std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return ReadCatalog(text.str());
-}
+using testing::ReadShippedCatalog;
 
 const char* const kLookedUp[] = {
     "EXIT", "Time remaining", "Loading panoramic video...", "No readable video track",
