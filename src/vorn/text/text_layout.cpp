@@ -19,7 +19,7 @@ namespace {
 
 // Walks one line's glyphs with their pen positions (em units), kerning applied between
 // neighbours. `visit(codepoint, metrics, penX)`; returns the line's width and the position
-// after the line's "\n" (or the end).
+// after the line's end ("\n", "\r\n" or "\r") or the end of the text.
 template <class Visit>
 float WalkLine(std::string_view text, std::size_t& position, FontFace& face, int tabSize, Visit&& visit) {
   float pen = 0;
@@ -27,7 +27,10 @@ float WalkLine(std::string_view text, std::size_t& position, FontFace& face, int
   while (position < text.size()) {
     const char32_t cp = utf8::Next(text, position);
     if (cp == U'\n') break;
-    if (cp == U'\r') continue;
+    if (cp == U'\r') {
+      if (position < text.size() && text[position] == '\n') ++position;
+      break;
+    }
     if (cp == U'\t') {
       pen += face.Glyph(U' ').advance * static_cast<float>(std::max(0, tabSize));
       previous = 0;
@@ -86,7 +89,7 @@ void LayOutText(std::string_view text, FontFace& face, GlyphAtlas* atlas, const 
     out.lineWidths.push_back(width);
     blockWidth = std::max(blockWidth, width);
     if (position >= text.size()) {
-      if (!text.empty() && text.back() == '\n') out.lineWidths.push_back(0);
+      if (text.back() == '\n' || text.back() == '\r') out.lineWidths.push_back(0);
       break;
     }
   }

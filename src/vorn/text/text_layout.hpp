@@ -41,7 +41,7 @@ struct TextGeometry {
   void Clear();
 };
 
-// `text` is UTF-8; "\n" breaks lines, "\r" is ignored. Texture coordinates come from
+// `text` is UTF-8; "\n", "\r\n" and a lone "\r" each break a line. Texture coordinates come from
 // `atlas` (all zero without one).
 void LayOutText(std::string_view text, FontFace& face, GlyphAtlas* atlas, const TextLayoutSettings& settings,
                 TextGeometry& out);

@@ -106,6 +106,20 @@ TEST_F(TextMeshTest, SizeFollowsTextAndSettings) {
   EXPECT_NEAR(Measure("HR: 72", 0, 0.02f).size().x, shortText.size().x / 3, 1e-5f);
 }
 
+TEST_F(TextMeshTest, LineFeedCarriageReturnAndBothEachEndALine) {
+  const Bounds lineFeed = Measure("HR\nHR");
+  ASSERT_GT(lineFeed.size().y, 1.5f * Measure("HR").size().y);
+  for (const char* text : {"HR\r\nHR", "HR\rHR"}) {
+    const Bounds b = Measure(text);
+    EXPECT_NEAR(b.size().x, lineFeed.size().x, 1e-6f) << text;
+    EXPECT_NEAR(b.size().y, lineFeed.size().y, 1e-6f) << text;
+  }
+  // A line end closing the text adds an empty line below, which moves a middle-anchored line up.
+  const float oneLine = Measure("HR").center().y, closed = Measure("HR\n").center().y;
+  ASSERT_GT(closed, oneLine + 0.01f);
+  for (const char* text : {"HR\r\n", "HR\r"}) EXPECT_NEAR(Measure(text).center().y, closed, 1e-6f) << text;
+}
+
 TEST_F(TextMeshTest, AnchorPlacesTheBlockAroundTheOrigin) {
   const Bounds upperLeft = Measure("Focus", 48, 0.02f, TextAnchor::UpperLeft);
   const Bounds middleCenter = Measure("Focus", 48, 0.02f, TextAnchor::MiddleCenter);
