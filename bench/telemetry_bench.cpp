@@ -1,15 +1,34 @@
-// Cost of the telemetry encoding done on the main thread: one full 56-byte record per 60 Hz
-// tick, and one packet's context JSON (with its Base64 fields) about once a second.
+// Cost of the telemetry on the main thread: one full 56-byte record per 60 Hz tick, one
+// packet's context JSON (with its Base64 fields) about once a second, and the recorder's
+// whole per-frame work at 72 Hz (sampling, records, packets to the desktop host's stream file,
+// the luminance grid's copy and read-back), measured against the same scene without it.
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
 
+#include "../tests/telemetry/forwarding_host.hpp"
 #include "alloc_counter.hpp"
+#include "android/device_clock.hpp"
+#include "desktop/gl/gl_context.hpp"
+#include "desktop/gl/gl_renderer.hpp"
+#include "desktop/host/desktop_host.hpp"
 #include "telemetry/base64.hpp"
+#include "telemetry/record_layout.hpp"
 #include "telemetry/telemetry_context.hpp"
 #include "telemetry/telemetry_hash.hpp"
 #include "telemetry/telemetry_record.hpp"
+#include "telemetry/telemetry_source.hpp"
+#include "vorn/core/engine.hpp"
+#include "vorn/core/node.hpp"
+#include "vorn/render/texture_2d.hpp"
+#include "xr/eye_manager.hpp"
+#include "xr/simulated/input_script.hpp"
+#include "xr/simulated/simulated_headset.hpp"
 
 namespace {
 
@@ -75,6 +94,164 @@ void BM_PacketContextJson(benchmark::State& state) {
   state.counters["json_bytes"] = static_cast<double>(c.ToJson().size());
 }
 BENCHMARK(BM_PacketContextJson);
+
+// The movie training as the recorder reads it: a decoded picture, a breathing phase and ball.
+class BenchMovie final : public vorn::Component, public vantrel::TelemetrySource {
+ public:
+  const vorn::Texture* picture = nullptr;
+  vorn::Node* ball = nullptr;
+  const vorn::Texture* TelemetryTexture() const override { return picture; }
+  int TelemetryBreathingPhase() const override { return 2; }
+  void FillTelemetryContext(PicoHeadsetTelemetry::Context& context) const override {
+    context.projection = "360";
+    context.mainHash = "915352ce05f10bb0c3fdeaf99efd8be32385d5cdaa9d77c1a880880a9c7cabae";
+    context.mainTime = 12.5;
+    context.breathingPhase = 2;
+    context.breathingPosition = ball->position();
+    context.breathingScale = ball->lossyScale();
+  }
+  int TelemetryTargets(const vorn::Vector3& origin, const vorn::Vector3& direction) const override {
+    return vantrel::GazeThroughBall(origin, direction, ball) ? vantrel::telemetry_record::kAoiBreathingBall : 0;
+  }
+};
+
+// Counts the packets the host takes, so frames can be told apart by whether they sent one.
+class CountingHost final : public vantrel::telemetry_test::ForwardingHost {
+ public:
+  using ForwardingHost::ForwardingHost;
+  int packets = 0;
+  void submitPicoTelemetry(std::int64_t handle, std::span<const std::uint8_t> records, std::int64_t firstRecordUs,
+                           std::int32_t count, const std::string& context) override {
+    ++packets;
+    ForwardingHost::submitPicoTelemetry(handle, records, firstRecordUs, count, context);
+  }
+};
+
+// One movie scene at 72 Hz on a manual clock: the desktop host writing into a fresh folder,
+// the simulated headset playing look_around (eyes, blinks, pupils), a 1024 x 512 picture, and
+// the headless renderer when asked for. With `recorder` false it is the same scene without it.
+struct MovieScene {
+  MovieScene(bool recorder, desktop::gl::GlContext* gl, bool picture) : folder(MakeFolder()) {
+    host = std::make_unique<desktop::DesktopHost>(engine, desktop::DataDirectory(folder), *deviceClock,
+                                                  desktop::DesktopHostOptions{});
+    counting = std::make_unique<CountingHost>(host->bridge());
+    engine.services().Provide<android::JavaBridge>(counting.get());
+    auto script = xr::simulated::LoadInputScript(VANTREL_ASSETS_DIR "/input/look_around.json");
+    headset = xr::simulated::CreateSimulatedHeadset(engine, xr::simulated::CreateScriptInput(std::move(script)));
+    engine.services().Provide<xr::Headset>(headset.get());
+    if (gl) renderer = std::make_unique<desktop::gl::GlRenderer>(engine, desktop::gl::RendererSettings{64, 64, 0.064f});
+    vorn::Scene& scene = engine.scene();
+    scene.CreateNode("EyeManager").AddComponent<xr::EyeManager>();
+    vorn::Node& head = scene.CreateNode("Head");
+    vorn::Node& ball = scene.CreateNode("BreathingBall");
+    ball.SetPosition({0, 0, 2});
+    ball.SetLocalScale({0.3f, 0.3f, 0.3f});
+    auto& texture = engine.CreateAsset<vorn::Texture2D>(1024, 512, "movie");
+    for (int y = 0; y < 512; y += 7) texture.SetPixel(y, y / 2, {1, 0.5f, 0.25f, 1});
+    texture.MarkPixelsChanged();
+    vorn::Node& training = scene.CreateNode("Training");
+    movie = &training.AddComponent<BenchMovie>();
+    if (picture) movie->picture = &texture;
+    movie->ball = &ball;
+    Frame();
+    if (recorder) training.AddComponent<PicoHeadsetTelemetry>().Initialize(&head, movie);
+  }
+  ~MovieScene() {
+    engine.NewScene("closed");
+    renderer.reset();
+    engine.services().Provide<xr::Headset>(nullptr);
+    engine.services().Provide<android::JavaBridge>(nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+  void Frame() {
+    clock.Advance(1.0 / 72);
+    engine.Step();
+  }
+  static std::filesystem::path MakeFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vantrel-telemetry-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
+    return pattern;
+  }
+
+  std::filesystem::path folder;
+  vorn::ManualClock clock;
+  vorn::Engine engine{&clock};
+  std::unique_ptr<android::DeviceClock> deviceClock = android::CreateEngineDeviceClock(clock, 1'797'543'817'000, 50'000);
+  std::unique_ptr<desktop::DesktopHost> host;
+  std::unique_ptr<CountingHost> counting;
+  std::unique_ptr<xr::Headset> headset;
+  std::unique_ptr<desktop::gl::GlRenderer> renderer;
+  BenchMovie* movie = nullptr;
+};
+
+// Each iteration runs one frame of the scene with the recorder and one of the same scene
+// without it, side by side, so the difference is the recorder's and the machine's noise hits
+// both. Heap allocations are counted per frame of the recorder's scene, apart for the frames
+// that sent a packet. Arguments: gpu 1 with the headless renderer (the luminance copy and
+// read-back on its GPU), 0 without (the CPU texture device); picture 0 leaves the luminance
+// grid out, to show what the packet costs without it.
+void BM_RecorderFrame(benchmark::State& state) {
+  std::unique_ptr<desktop::gl::GlContext> gl;
+  if (state.range(0)) {
+    try {
+      gl = desktop::gl::CreateHeadlessContext();
+    } catch (const std::exception& e) {
+      state.SkipWithError(e.what());
+      return;
+    }
+  }
+  MovieScene with(true, gl.get(), state.range(1) != 0);
+  MovieScene without(false, gl.get(), state.range(1) != 0);
+  for (int i = 0; i < 5 * 72; ++i) {  // warm up: several packets and grids
+    with.Frame();
+    without.Frame();
+  }
+  using Clock = std::chrono::steady_clock;
+  double withSeconds = 0, withoutSeconds = 0, packetFrameSeconds = 0, quietFrameSeconds = 0;
+  std::uint64_t quietAllocations = 0, packetAllocations = 0, quietFrames = 0, packetFrames = 0;
+  for (auto _ : state) {
+    const int packets = with.counting->packets;
+    const auto allocations = bench::ThreadAllocationCount();
+    const auto a = Clock::now();
+    with.Frame();
+    const auto b = Clock::now();
+    const auto spent = bench::ThreadAllocationCount() - allocations;
+    without.Frame();
+    const auto c = Clock::now();
+    const double seconds = std::chrono::duration<double>(b - a).count();
+    withSeconds += seconds;
+    withoutSeconds += std::chrono::duration<double>(c - b).count();
+    if (with.counting->packets != packets) {
+      ++packetFrames;
+      packetAllocations += spent;
+      packetFrameSeconds += seconds;
+    } else {
+      ++quietFrames;
+      quietAllocations += spent;
+      quietFrameSeconds += seconds;
+    }
+  }
+  const double frames = static_cast<double>(state.iterations());
+  const double recorderUs = (withSeconds - withoutSeconds) / frames * 1e6;
+  state.counters["frame_us"] = withSeconds / frames * 1e6;
+  state.counters["frame_without_us"] = withoutSeconds / frames * 1e6;
+  state.counters["recorder_us"] = recorderUs;
+  state.counters["recorder_share_of_13.3ms"] = recorderUs / 13'333;
+  state.counters["quiet_frame_us"] = quietFrames ? quietFrameSeconds / static_cast<double>(quietFrames) * 1e6 : 0;
+  state.counters["packet_frame_us"] = packetFrames ? packetFrameSeconds / static_cast<double>(packetFrames) * 1e6 : 0;
+  state.counters["allocs/quiet_frame"] = quietFrames ? static_cast<double>(quietAllocations) / static_cast<double>(quietFrames) : 0;
+  state.counters["allocs/packet_frame"] =
+      packetFrames ? static_cast<double>(packetAllocations) / static_cast<double>(packetFrames) : 0;
+  state.counters["packet_frames"] = static_cast<double>(packetFrames);
+}
+BENCHMARK(BM_RecorderFrame)
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->ArgNames({"gpu", "picture"})
+    ->Iterations(72 * 60)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

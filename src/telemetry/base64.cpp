@@ -5,11 +5,17 @@
 namespace vantrel {
 
 std::string Base64Encode(std::span<const std::uint8_t> bytes) {
-  std::string text(4 * ((bytes.size() + 2) / 3), '\0');
+  std::string text;
+  Base64Encode(bytes, text);
+  return text;
+}
+
+void Base64Encode(std::span<const std::uint8_t> bytes, std::string& text) {
+  // EVP_EncodeBlock also writes a terminating NUL, which lands on the string's own terminator.
+  text.resize(4 * ((bytes.size() + 2) / 3));
   const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()), bytes.data(),
                                       static_cast<int>(bytes.size()));
   text.resize(static_cast<size_t>(written));
-  return text;
 }
 
 std::optional<std::vector<std::uint8_t>> Base64Decode(std::string_view text) {

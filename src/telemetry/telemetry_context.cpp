@@ -1,5 +1,6 @@
 #include "telemetry/telemetry_context.hpp"
 
+#include <cmath>
 #include <type_traits>
 
 #include <boost/describe/members.hpp>
@@ -11,14 +12,21 @@ namespace {
 
 namespace json = boost::json;
 
+// A number JSON cannot hold (NaN, an infinity) is written as null: Boost.JSON would write a
+// bare NaN or Infinity, which no JSON reader takes, and the whole context would be lost.
+json::value Number(double v) { return std::isfinite(v) ? json::value(v) : json::value(nullptr); }
+
 template <class Field>
 json::value ToJsonValue(const Field& field, json::storage_ptr sp) {
   if constexpr (std::is_same_v<Field, vorn::Vector3>) {
-    return json::object({{"x", field.x}, {"y", field.y}, {"z", field.z}}, sp);
+    return json::object({{"x", Number(field.x)}, {"y", Number(field.y)}, {"z", Number(field.z)}}, sp);
   } else if constexpr (std::is_same_v<Field, vorn::Quaternion>) {
-    return json::object({{"x", field.x}, {"y", field.y}, {"z", field.z}, {"w", field.w}}, sp);
+    return json::object({{"x", Number(field.x)}, {"y", Number(field.y)}, {"z", Number(field.z)}, {"w", Number(field.w)}},
+                        sp);
   } else if constexpr (std::is_same_v<Field, std::string>) {
     return json::value(json::string_view(field), sp);
+  } else if constexpr (std::is_floating_point_v<Field>) {
+    return Number(field);
   } else {
     return json::value(field, sp);
   }

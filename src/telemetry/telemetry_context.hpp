@@ -1,6 +1,7 @@
 #pragma once
 // The context record that travels with every telemetry packet, written as one JSON object
-// whose keys are the field names in declaration order.
+// whose keys are the field names in declaration order. A number that is not finite (a video
+// time of NaN, an infinite position) is written as null.
 #include <cstdint>
 #include <string>
 

@@ -214,6 +214,7 @@ class PacketContext {
     const json::value* v = Find(key);
     const json::value* c = v && v->is_object() ? v->get_object().if_contains(axis) : nullptr;
     if (c && c->is_number()) return c->to_number<double>();
+    if (c && c->is_null()) return {};  // a value that was not finite
     if (v) Warn(fmt::format("context field {} has no number {}", key, axis));
     return {};
   }

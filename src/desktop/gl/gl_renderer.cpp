@@ -82,18 +82,18 @@ GlRenderer::GlRenderer(vorn::Engine& engine, const RendererSettings& settings)
       settings_(settings),
       frame_(2 * settings.eyeWidth, settings.eyeHeight),
       shaders_(engine.resources(), engine.console()),
-      emptyVertexArray_(MakeVertexArray()),
-      self_(std::make_shared<GlRenderer*>(this)) {
+      emptyVertexArray_(MakeVertexArray()) {
   GLint maxSize = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
   maxTextureSize_ = std::min(static_cast<int>(maxSize), vorn::RenderTexture::kMaximumSize);
   engine_.SetRenderer(this);
   engine_.services().Provide<vorn::TextureDevice>(this);
+  engine_.AddFrameStartWork(*this);
 }
 
 GlRenderer::~GlRenderer() {
   WaitAllReadbacks();
-  self_.reset();
+  engine_.RemoveFrameStartWork(*this);
   if (engine_.renderer() == this) engine_.SetRenderer(nullptr);
   if (engine_.services().Get<vorn::TextureDevice>() == this) engine_.services().Provide<vorn::TextureDevice>(nullptr);
 }
@@ -260,13 +260,14 @@ void GlRenderer::Blit(const vorn::Texture& source, vorn::RenderTexture& target) 
 
 void GlRenderer::RequestReadback(const vorn::Texture& texture, vorn::ReadbackCallback done) {
   const std::uint64_t id = nextReadbackId_++;
-  readbacks_.push_back(PendingReadback{id, vorn::Handle<const vorn::Texture>(&texture), texture.width(),
-                                       texture.height(), vorn::ReadbackResult::Failed(), false, std::move(done)});
+  PendingReadback& pending = readbacks_.emplace_back(PendingReadback{
+      id, vorn::Handle<const vorn::Texture>(&texture), texture.width(), texture.height(), {}, false, false, std::move(done)});
   const GLuint gpu = textures_.Get(texture);
   if (!gpu) {
     Arrived(id, {});
     return;
   }
+  pending.pixels.reserve(static_cast<size_t>(texture.width()) * static_cast<size_t>(texture.height()) * 4);
   readback_.Request(gpu, texture.width(), texture.height(),
                     [this, id](std::span<const std::uint8_t> rgba) { Arrived(id, rgba); });
 }
@@ -274,26 +275,35 @@ void GlRenderer::RequestReadback(const vorn::Texture& texture, vorn::ReadbackCal
 void GlRenderer::Arrived(std::uint64_t id, std::span<const std::uint8_t> rgba) {
   auto it = std::find_if(readbacks_.begin(), readbacks_.end(), [id](const auto& r) { return r.id == id; });
   if (it == readbacks_.end()) return;
-  if (!rgba.empty()) it->result = vorn::ReadbackResult(it->width, it->height, std::vector<std::uint8_t>(rgba.begin(), rgba.end()));
+  it->pixels.assign(rgba.begin(), rgba.end());
+  it->failed = rgba.empty();
   it->arrived = true;
-  // Completed through the engine's main-thread queue, as without a renderer: in a later frame.
-  engine_.Post([self = std::weak_ptr<GlRenderer*>(self_), id] {
-    if (auto renderer = self.lock()) (*renderer)->Finish(id);
-  });
 }
 
-void GlRenderer::Finish(std::uint64_t id) {
-  auto it = std::find_if(readbacks_.begin(), readbacks_.end(), [id](const auto& r) { return r.id == id; });
-  if (it == readbacks_.end()) return;  // already finished by WaitAllReadbacks
-  PendingReadback pending = std::move(*it);
-  readbacks_.erase(it);
-  if (!pending.texture) pending.result = vorn::ReadbackResult::Failed();
-  if (pending.done) pending.done(pending.result);
+void GlRenderer::RunFrameStartWork() { FinishArrived(nextReadbackId_); }
+
+void GlRenderer::FinishArrived(std::uint64_t before) {
+  // Callbacks may request more read-backs (appended at the end, with later ids); those wait
+  // for a later frame, so no request completes in the frame that made it.
+  for (size_t i = 0; i < readbacks_.size() && readbacks_[i].id < before;) {
+    if (!readbacks_[i].arrived) {
+      ++i;
+      continue;
+    }
+    PendingReadback pending = std::move(readbacks_[i]);
+    readbacks_.erase(readbacks_.begin() + static_cast<std::ptrdiff_t>(i));
+    const vorn::ReadbackResult result =
+        pending.failed || !pending.texture
+            ? vorn::ReadbackResult::Failed()
+            : vorn::ReadbackResult(pending.width, pending.height, std::move(pending.pixels));
+    if (pending.done) pending.done(result);
+  }
 }
 
 void GlRenderer::WaitAllReadbacks() {
+  const std::uint64_t before = nextReadbackId_;
   readback_.WaitAll();
-  while (!readbacks_.empty()) Finish(readbacks_.front().id);
+  FinishArrived(before);
 }
 
 }  // namespace desktop::gl

@@ -40,7 +40,7 @@ struct RendererSettings {
   float interpupillaryDistance = 0.064f;
 };
 
-class GlRenderer final : public vorn::Renderer, public vorn::TextureDevice {
+class GlRenderer final : public vorn::Renderer, public vorn::TextureDevice, private vorn::FrameStartWork {
  public:
   // Needs a current OpenGL context that outlives the renderer. Attaches itself to the engine
   // as its renderer and texture device; detaches on destruction.
@@ -78,8 +78,9 @@ class GlRenderer final : public vorn::Renderer, public vorn::TextureDevice {
     vorn::Handle<const vorn::Texture> texture;
     int width;
     int height;
-    vorn::ReadbackResult result;
+    std::vector<std::uint8_t> pixels;  // sized at the request, so the arrival does not allocate
     bool arrived = false;
+    bool failed = false;
     vorn::ReadbackCallback done;
   };
 
@@ -91,7 +92,10 @@ class GlRenderer final : public vorn::Renderer, public vorn::TextureDevice {
   const GpuMesh& LineGeometry(const vorn::LineRenderer& line);
   CachedGeometry& Cached(const vorn::Object& owner);
   void Arrived(std::uint64_t id, std::span<const std::uint8_t> rgba);
-  void Finish(std::uint64_t id);
+  // Read-backs that arrived during the last frame's drawing complete at the start of the next.
+  void RunFrameStartWork() override;
+  // Runs the callbacks of the arrived read-backs requested before id `before`.
+  void FinishArrived(std::uint64_t before);
   void Prune();
 
   vorn::Engine& engine_;
@@ -108,11 +112,8 @@ class GlRenderer final : public vorn::Renderer, public vorn::TextureDevice {
   std::vector<Vertex> vertexScratch_;
   std::vector<std::uint32_t> indexScratch_;
   std::unordered_map<const vorn::Object*, CachedGeometry> geometry_;
-  std::vector<PendingReadback> readbacks_;
+  std::vector<PendingReadback> readbacks_;  // in request order
   std::uint64_t nextReadbackId_ = 1;
-  // Read-back completions posted to the engine find the renderer through this; it reads
-  // empty once the renderer is gone.
-  std::shared_ptr<GlRenderer*> self_;
   glm::vec3 viewer_{0};
   std::uint64_t frameNumber_ = 0;
   int framesSincePrune_ = 0;

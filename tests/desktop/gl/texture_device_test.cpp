@@ -66,6 +66,24 @@ TEST_F(TextureDeviceTest, ReadBackOfATextureWithoutContentOrDestroyedReportsAnEr
   EXPECT_EQ(errors, (std::vector<bool>{true, true}));
 }
 
+// A recorder asks for the next read-back from the completion of the last one; that one, too,
+// completes in a later frame, even when it fails at once (a texture without content).
+TEST_F(TextureDeviceTest, AReadBackRequestedFromACompletionWaitsForALaterFrame) {
+  auto& texture = engine.CreateAsset<vorn::Texture2D>(2, 2, "texture");
+  auto& empty = engine.CreateAsset<vorn::RenderTexture>(8, 8, 0, "never created");
+  std::vector<int> completedInFrame;
+  vorn::Graphics::RequestReadback(engine, texture, [&](const vorn::ReadbackResult&) {
+    completedInFrame.push_back(engine.time().frameCount());
+    vorn::Graphics::RequestReadback(engine, empty, [&](const vorn::ReadbackResult& r) {
+      EXPECT_TRUE(r.hasError());
+      completedInFrame.push_back(engine.time().frameCount());
+    });
+  });
+  for (int frame = 0; frame < 6 && completedInFrame.size() < 2; ++frame) Frame();
+  ASSERT_EQ(completedInFrame.size(), 2u);
+  EXPECT_GT(completedInFrame[1], completedInFrame[0]);
+}
+
 TEST_F(TextureDeviceTest, WaitAllCompletesEveryOutstandingReadBackAtOnce) {
   auto& texture = engine.CreateAsset<vorn::Texture2D>(2, 2, "texture");
   int calls = 0;

@@ -1,0 +1,48 @@
+// One packet to the host: the records since the last one, and the context they were taken in.
+#include <algorithm>
+#include <span>
+
+#include <fmt/format.h>
+
+#include "telemetry/base64.hpp"
+#include "telemetry/pico_headset_telemetry.hpp"
+#include "telemetry/telemetry_context.hpp"
+#include "telemetry/telemetry_source.hpp"
+#include "vorn/core/engine.hpp"
+
+namespace vantrel {
+
+void PicoHeadsetTelemetry::Flush(std::string_view kind) {
+  if (stream == 0) return;
+  Context context;
+  context.kind = std::string(kind);
+  context.skippedTicks = skipped;
+  context.trackingState = trackingState;
+  context.quality = quality;
+  context.proximity = proximity;
+  context.eyeSupported = eyeSupported;
+  context.eyeReadSucceeded = eyeReadSucceeded;
+  if (eyeReadSucceeded) {
+    context.leftEyeStatus = eyes.leftEyePoseStatus;
+    context.rightEyeStatus = eyes.rightEyePoseStatus;
+    context.combinedEyeStatus = eyes.combinedEyePoseStatus;
+  }
+  if (TelemetrySource* source = Movie()) source->FillTelemetryContext(context);
+  context.aoiAndBreathing = Base64Encode(std::span(aoi).first(2 * static_cast<size_t>(count)));
+  context.luminanceValid = lumaValid;
+  context.luma8x8 = lumaGrid;
+  context.lumaCapturedUs = lumaTime;
+
+  activity->submitPicoTelemetry(stream, std::span(records).first(static_cast<size_t>(count) * RecordBytes),
+                                count > 0 ? t0 : Us(), count, context.ToJson());
+
+  if ((Us() / 1'000'000) % 5 == 0)
+    engine().console().Log(fmt::format("[PicoTelemetry] Samples={} validGaze={} validPupil={} skipped={}", count,
+                                       eyeFrames, pupilFrames, skipped));
+  count = skipped = eyeFrames = pupilFrames = 0;
+  aoi.fill(0);
+  // The grid of the "end" packet would only be dropped: recording is over once it is sent.
+  if (kind != "end") CaptureLuminance();
+}
+
+}  // namespace vantrel
