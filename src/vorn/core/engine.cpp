@@ -27,17 +27,23 @@ Engine::~Engine() {
 }
 
 template <class Hook>
-void Engine::Invoke(Component& component, const char* phase, Hook&& hook) {
+void Engine::Invoke(const std::type_info& componentType, const char* phase, Hook&& hook) {
   try {
     hook();
   } catch (const std::exception& e) {
     ++componentFailures_;
-    console_.LogError(fmt::format("{} in {}.{}: {}", ShortTypeName(typeid(e)), ShortTypeName(typeid(component)),
-                                  phase, e.what()));
+    console_.LogError(fmt::format("{} in {}.{}: {}", ShortTypeName(typeid(e)), ShortTypeName(componentType), phase,
+                                  e.what()));
   } catch (...) {
     ++componentFailures_;
-    console_.LogError(fmt::format("unknown failure in {}.{}", ShortTypeName(typeid(component)), phase));
+    console_.LogError(fmt::format("unknown failure in {}.{}", ShortTypeName(componentType), phase));
   }
+}
+
+template <class Hook>
+void Engine::Invoke(Component& component, const char* phase, Hook&& hook) {
+  // The type is read first: the hook may destroy its own component.
+  Invoke(typeid(component), phase, std::forward<Hook>(hook));
 }
 
 Scene& Engine::NewScene(std::string name) {
@@ -52,17 +58,17 @@ void Engine::BeginSceneLoad() { ++sceneLoadDepth_; }
 
 void Engine::EndSceneLoad() {
   if (sceneLoadDepth_ == 0 || --sceneLoadDepth_ > 0) return;
-  std::vector<Component*> pending;
+  std::vector<Handle<Component>> pending;
   pending.swap(pendingActivation_);
-  for (Component* c : pending)
-    if (!c->destroyed_ && c->node().activeInHierarchy()) Activate(*c);
+  for (const auto& h : pending)
+    if (Component* c = h.get(); c && !c->destroyed_ && c->node().activeInHierarchy()) Activate(*c);
 }
 
 void Engine::Register(Component& component) {
   component.registryIndex_ = components_.size();
   components_.push_back(&component);
   if (sceneLoadDepth_ > 0) {
-    pendingActivation_.push_back(&component);
+    pendingActivation_.emplace_back(&component);
   } else if (component.node().activeInHierarchy()) {
     Activate(component);
   }
@@ -87,15 +93,18 @@ void Engine::Deactivate(Component& c) {
 }
 
 namespace {
+// Lifecycle hooks may move, add or destroy nodes and components, so every walk that calls them
+// goes over handles collected first and re-checks each one before its call.
 // Parents before children on entering, children before parents on leaving.
 void CollectEntering(Node& node, std::vector<Handle<Component>>& out) {
   if (!node.activeSelf()) return;
   for (const auto& c : node.components()) out.emplace_back(c.get());
   for (const auto& child : node.children()) CollectEntering(*child, out);
 }
-void CollectLeaving(Node& node, std::vector<Handle<Component>>& out, bool root) {
-  if (!root && !node.activeSelf()) return;
-  for (const auto& child : node.children()) CollectLeaving(*child, out, false);
+// `activeOnly` passes over inactive descendants; the node itself is always taken.
+void CollectLeaving(Node& node, std::vector<Handle<Component>>& out, bool activeOnly) {
+  for (const auto& child : node.children())
+    if (!activeOnly || child->activeSelf()) CollectLeaving(*child, out, activeOnly);
   for (const auto& c : node.components()) out.emplace_back(c.get());
 }
 }  // namespace
@@ -108,9 +117,9 @@ void Engine::NodeActivationChanged(Node& node, bool nowActive) {
     for (auto& h : affected)
       if (Component* c = h.get(); c && c->node().activeInHierarchy()) Activate(*c);
   } else {
-    CollectLeaving(node, affected, true);
+    CollectLeaving(node, affected, /*activeOnly=*/true);
     for (auto& h : affected)
-      if (Component* c = h.get()) Deactivate(*c);
+      if (Component* c = h.get(); c && !c->node().activeInHierarchy()) Deactivate(*c);
   }
 }
 
@@ -188,23 +197,11 @@ void Engine::Unload() {
 void Engine::DestroySceneContent() {
   if (!scene_) return;
   while (!scene_->roots_.empty()) DestroyNodeNow(*scene_->roots_.back());
-  CompactComponents();
 }
 
 void Engine::Destroy(Object& object) {
   if (!inFrame_) return DestroyImmediate(object);
-  if (object.destroyRequested_) return;
-  object.destroyRequested_ = true;
-  if (auto* node = dynamic_cast<Node*>(&object)) {
-    std::vector<Node*> stack{node};
-    while (!stack.empty()) {
-      Node* n = stack.back();
-      stack.pop_back();
-      n->destroyRequested_ = true;
-      for (const auto& c : n->components()) c->destroyRequested_ = true;
-      for (const auto& child : n->children()) stack.push_back(child.get());
-    }
-  }
+  // Asking twice queues twice; the second finds its handle absent.
   destroyQueue_.emplace_back(&object);
 }
 
@@ -223,45 +220,57 @@ void Engine::RunDestroys() {
   destroyQueue_.clear();
 }
 
-void Engine::DisableTree(Node& node) {
-  for (const auto& child : node.children())
-    if (child->activeSelf()) DisableTree(*child);
-  for (size_t i = 0; i < node.components().size(); ++i) Deactivate(*node.components()[i]);
-}
-
-void Engine::DestroyTree(Node& node) {
-  for (size_t i = 0; i < node.children().size(); ++i) DestroyTree(*node.children()[i]);
-  for (size_t i = 0; i < node.components().size(); ++i) {
-    Component& c = *node.components()[i];
-    if (!c.destroyed_) Retire(c);
-  }
-}
-
 void Engine::Retire(Component& c) {
   c.destroyed_ = true;
   StopRoutines(c);
-  if (c.awoken_) Invoke(c, "OnDestroy", [&] { c.OnDestroy(); });
   components_[c.registryIndex_] = nullptr;
   componentsDirty_ = true;
-  // A scene load that failed half way destroys components still waiting for activation.
-  if (!c.awoken_) std::erase(pendingActivation_, &c);
+  // Last: OnDestroy may delete the component (by destroying its node).
+  if (c.awoken_) Invoke(c, "OnDestroy", [&] { c.OnDestroy(); });
 }
 
 void Engine::DestroyNodeNow(Node& node) {
   Handle<Node> alive(node);
-  if (node.activeInHierarchy()) DisableTree(node);
-  if (!alive) return;
-  DestroyTree(node);
-  if (!alive) return;
-  std::unique_ptr<Node> owned = node.parent() ? node.parent()->DetachChild(node) : scene_->DetachRoot(node);
-  // `owned` goes out of scope here: the subtree and its components are deleted.
+  std::vector<Handle<Component>> disabled;
+  if (node.activeInHierarchy()) {
+    CollectLeaving(node, disabled, /*activeOnly=*/true);
+    for (const auto& h : disabled) {
+      if (!alive) break;  // a hook destroyed the node itself; that walk did the rest
+      if (Component* c = h.get(); c && c->node().IsChildOf(node)) Deactivate(*c);
+    }
+  }
+  // Until nothing is left: OnDisable and OnDestroy may add to the dying subtree, and whatever
+  // is still in it when it is deleted must have left the registry first.
+  std::vector<Handle<Component>> dying;
+  for (bool retired = true; alive && retired;) {
+    retired = false;
+    dying.clear();
+    CollectLeaving(node, dying, /*activeOnly=*/false);
+    for (const auto& h : dying) {
+      if (!alive) break;
+      Component* c = h.get();
+      if (!c || c->destroyed_ || !c->node().IsChildOf(node)) continue;
+      Deactivate(*c);  // a latecomer enabled after the first pass
+      if (h && !c->destroyed_) Retire(*c);
+      retired = true;
+    }
+  }
+  if (alive) {
+    std::unique_ptr<Node> owned = node.parent() ? node.parent()->DetachChild(node) : scene_->DetachRoot(node);
+    owned.reset();  // the subtree and its components are deleted here
+  }
+  // A node moved out of the subtree after its OnDisable lives on: enable it again.
+  for (const auto& h : disabled)
+    if (Component* c = h.get(); c && !c->destroyed_ && c->node().activeInHierarchy()) Activate(*c);
 }
 
 void Engine::DestroyComponentNow(Component& c) {
   if (c.destroyed_) return;
+  Handle<Component> alive(c);
   Deactivate(c);
+  if (!alive || c.destroyed_) return;  // its OnDisable destroyed it (or its node)
   Retire(c);
-  c.node().RemoveComponent(c);
+  if (alive) c.node().RemoveComponent(c);
 }
 
 void Engine::CompactComponents() {
@@ -274,7 +283,6 @@ void Engine::CompactComponents() {
     components_[out++] = c;
   }
   components_.resize(out);
-  std::erase(pendingActivation_, nullptr);
 }
 
 size_t Engine::componentCount() const {
@@ -291,12 +299,19 @@ void Engine::StartRoutine(Component& owner, Routine routine) {
 }
 
 bool Engine::ResumeRoutine(RunningRoutine& r) {
+  // The routine may destroy its own component: keep what the failure line needs.
+  const std::type_info& ownerType = typeid(*r.owner);
+  Handle<Component> owner(r.owner);
   r.handle.promise().wait = Routine::WaitKind::None;
   r.handle.resume();
   if (r.handle.done()) {
     if (auto failure = r.handle.promise().failure) {
-      Invoke(*r.owner, "coroutine", [&] { std::rethrow_exception(failure); });
+      Invoke(ownerType, "coroutine", [&] { std::rethrow_exception(failure); });
     }
+    r.handle.destroy();
+    return false;
+  }
+  if (!owner || owner->destroyed_) {
     r.handle.destroy();
     return false;
   }

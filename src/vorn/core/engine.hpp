@@ -158,14 +158,14 @@ class Engine {
   void RunDestroys();
   void DestroyNodeNow(Node& node);
   void DestroyComponentNow(Component& component);
-  void DisableTree(Node& node);
-  void DestroyTree(Node& node);
-  // Marks `c` destroyed, stops its routines, runs OnDestroy and drops it from the registry.
+  // Marks `c` destroyed, stops its routines, drops it from the registry and runs OnDestroy.
   void Retire(Component& c);
   void DrainMainThreadQueue();
   void RunTimers();
   void CompactComponents();
   void DestroySceneContent();
+  template <class Hook>
+  void Invoke(const std::type_info& componentType, const char* phase, Hook&& hook);
   template <class Hook>
   void Invoke(Component& component, const char* phase, Hook&& hook);
 
@@ -177,7 +177,7 @@ class Engine {
   Services services_;
   std::unique_ptr<Scene> scene_;
   std::vector<Component*> components_;  // registration order; null once destroyed
-  std::vector<Component*> pendingActivation_;
+  std::vector<Handle<Component>> pendingActivation_;
   std::vector<RunningRoutine> routines_;
   Routine::promise_type::Clock routineClock_{};
   std::vector<Handle<Object>> destroyQueue_;

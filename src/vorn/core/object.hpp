@@ -26,19 +26,11 @@ class Object {
   const std::string& name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
 
-  // Destroy has been asked for; the object still exists until the end of the frame.
-  bool DestroyRequested() const { return destroyRequested_; }
-
   const std::shared_ptr<Lifetime>& lifetime() const { return lifetime_; }
-
- protected:
-  void MarkDestroyRequested() { destroyRequested_ = true; }
 
  private:
   std::string name_;
   std::shared_ptr<Lifetime> lifetime_;
-  bool destroyRequested_ = false;
-  friend class Engine;
 };
 
 template <class T>

@@ -29,10 +29,9 @@ Node* FindActive(Node& node, std::string_view name) {
     if (Node* found = FindActive(*child, name)) return found;
   return nullptr;
 }
-void Visit(Node& node, const std::function<void(Node&)>& visit) {
-  visit(node);
-  // Index loop: a visitor may add children to the node it is visiting.
-  for (size_t i = 0; i < node.children().size(); ++i) Visit(*node.children()[i], visit);
+void CollectNodes(Node& node, std::vector<Handle<Node>>& out) {
+  out.emplace_back(node);
+  for (const auto& child : node.children()) CollectNodes(*child, out);
 }
 }  // namespace
 
@@ -43,7 +42,11 @@ Node* Scene::Find(std::string_view name) const {
 }
 
 void Scene::ForEachNode(const std::function<void(Node&)>& visit) const {
-  for (size_t i = 0; i < roots_.size(); ++i) Visit(*roots_[i], visit);
+  // A visitor may move, add or destroy nodes: walk the tree as it was, skipping the destroyed.
+  std::vector<Handle<Node>> nodes;
+  for (const auto& root : roots_) CollectNodes(*root, nodes);
+  for (const auto& h : nodes)
+    if (Node* node = h.get()) visit(*node);
 }
 
 std::unique_ptr<Node> Scene::DetachRoot(Node& root) {

@@ -28,7 +28,7 @@ class Scene {
 
   // First active node with this exact name, or null.
   Node* Find(std::string_view name) const;
-  // Every node (active or not), parents before children.
+  // Every node (active or not) there was when the walk began and still is, parents before children.
   void ForEachNode(const std::function<void(Node&)>& visit) const;
 
   template <class T>

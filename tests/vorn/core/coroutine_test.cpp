@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
 #include "vorn/core/engine.hpp"
@@ -19,6 +20,12 @@ class Waiter : public Component {
   Routine WaitScaled(float seconds) {
     co_await WaitForSeconds{seconds};
     frames.push_back(engine().time().frameCount());
+  }
+  // Destroys its own component, then carries on in a frame that no longer has it.
+  Routine DestroySelfThen(bool fail) {
+    engine().DestroyImmediate(*this);
+    if (fail) throw std::runtime_error("after self-destroy");
+    co_await NextFrame{};
   }
   Routine TwoFrames() {
     co_await NextFrame{};
@@ -83,6 +90,20 @@ TEST_F(CoroutineTest, StoppedWithItsNodeAndComponent) {
   waiter.StartCoroutine(waiter.TwoFrames());
   engine.Destroy(waiter.node());  // immediate outside a frame: the routine must not run on a dead object
   Frames(3);
+}
+
+TEST_F(CoroutineTest, ARoutineThatDestroysItsOwnComponentIsDropped) {
+  CapturingSink sink;
+  engine.console().AddSink(&sink);
+  Waiter& failing = scene.CreateNode("f").AddComponent<Waiter>();
+  Frames(1);
+  waiter.StartCoroutine(waiter.DestroySelfThen(false));
+  failing.StartCoroutine(failing.DestroySelfThen(true));
+  Frames(3);
+  EXPECT_EQ(engine.componentCount(), 0u);
+  EXPECT_EQ(engine.componentFailures(), 1);
+  EXPECT_TRUE(sink.Contains("runtime_error in Waiter.coroutine: after self-destroy"));
+  engine.console().RemoveSink(&sink);
 }
 
 }  // namespace
