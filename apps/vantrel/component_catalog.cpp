@@ -3,6 +3,7 @@
 #include "interaction/register.hpp"
 #include "logic/register.hpp"
 #include "relay/register.hpp"
+#include "review/register.hpp"
 #include "telemetry/register.hpp"
 #include "text/register.hpp"
 #include "world/register.hpp"
@@ -20,6 +21,7 @@ void RegisterAllComponents(vorn::ComponentRegistry& registry) {
   RegisterTelemetryComponents(registry);
   RegisterWorldComponents(registry);
   RegisterInteractionComponents(registry);
+  pico::RegisterReviewComponents(registry);
 }
 
 }  // namespace vantrel::app
