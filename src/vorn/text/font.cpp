@@ -4,8 +4,8 @@
 
 namespace vorn {
 
-Font::Font(void* library, std::string name, Files files, Shader* textShader, Console* console)
-    : Object(std::move(name)), library_(library), files_(std::move(files)), atlas_(this->name(), console) {
+Font::Font(void* library, std::string name, Files files, Shader* textShader, GlyphAtlas& atlas)
+    : Object(std::move(name)), library_(library), files_(std::move(files)), atlas_(atlas) {
   faces_[static_cast<size_t>(FontStyle::Normal)] = std::make_unique<FontFace>(library_, files_.regular);
   material_ = std::make_unique<Material>(textShader, "Font Material");
   material_->SetMainTexture(&atlas_.texture());
@@ -31,5 +31,18 @@ FontFace& Font::face(FontStyle style) {
   if (!slot) slot = faces_[0]->Derive({bold, italic});
   return *slot;
 }
+
+Font::FaceGlyph Font::Find(char32_t codepoint, FontStyle style) {
+  FontFace& own = face(style);
+  const GlyphMetrics& glyph = own.Glyph(codepoint);
+  if (glyph.glyphIndex != 0) return {&own, &glyph};
+  for (Font* fallback : fallbacks_) {
+    FontFace& other = fallback->face(style);
+    if (const GlyphMetrics& found = other.Glyph(codepoint); found.glyphIndex != 0) return {&other, &found};
+  }
+  return {&own, &glyph};
+}
+
+bool Font::CanDraw(char32_t codepoint, FontStyle style) { return Find(codepoint, style).glyph->glyphIndex != 0; }
 
 }  // namespace vorn

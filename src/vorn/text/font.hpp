@@ -1,12 +1,15 @@
 #pragma once
-// A font loaded from the resources (fonts.hpp): its faces per style and its one shared
-// material, which every text mesh drawn in this font uses. A style the font has no file for is
+// A font loaded from the resources (fonts.hpp): its faces per style, the fonts it falls back to
+// for characters it has no glyph for, and its one shared material, which every text mesh drawn
+// in this font uses. The material samples the engine's one glyph atlas, so a text drawn partly
+// from fallback faces is still one mesh with one material. A style the font has no file for is
 // synthesised from the nearest face by FreeType (emboldened and/or slanted outlines).
 #include <array>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "vorn/core/object.hpp"
 #include "vorn/render/material.hpp"
@@ -27,12 +30,26 @@ class Font final : public Object {
     std::optional<std::filesystem::path> bold, italic, boldItalic;
   };
 
-  // `library` is the FreeType library handle (owned by Fonts); `console` hears of a full glyph
-  // atlas. Throws std::runtime_error when the regular face cannot be opened.
-  Font(void* library, std::string name, Files files, Shader* textShader, Console* console);
+  // A glyph and the face it comes from.
+  struct FaceGlyph {
+    FontFace* face;
+    const GlyphMetrics* glyph;
+  };
+
+  // `library` is the FreeType library handle and `atlas` the glyph atlas, both owned by Fonts,
+  // which outlives the font. Throws std::runtime_error when the regular face cannot be opened.
+  Font(void* library, std::string name, Files files, Shader* textShader, GlyphAtlas& atlas);
   ~Font() override;
 
   FontFace& face(FontStyle style);
+  // Tried in order, in the same style, for a character this font has no glyph for.
+  const std::vector<Font*>& fallbacks() const { return fallbacks_; }
+  void SetFallbacks(std::vector<Font*> fallbacks) { fallbacks_ = std::move(fallbacks); }
+  // The glyph for `codepoint` from this font's face or else the first fallback's that has one;
+  // this face's missing-glyph box when none has.
+  FaceGlyph Find(char32_t codepoint, FontStyle style);
+  // Whether this font or a fallback has a glyph for `codepoint`.
+  bool CanDraw(char32_t codepoint, FontStyle style = FontStyle::Normal);
   // "Font Material": the text shader sampling the glyph atlas.
   Material& material() { return *material_; }
   GlyphAtlas& atlas() { return atlas_; }
@@ -41,7 +58,8 @@ class Font final : public Object {
   void* library_;
   Files files_;
   std::array<std::unique_ptr<FontFace>, 4> faces_;
-  GlyphAtlas atlas_;
+  std::vector<Font*> fallbacks_;
+  GlyphAtlas& atlas_;
   std::unique_ptr<Material> material_;
 };
 

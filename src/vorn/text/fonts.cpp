@@ -19,10 +19,11 @@ Fonts::Fonts(Engine& engine) : engine_(engine) {
   FT_Library library = nullptr;
   if (FT_Init_FreeType(&library) != 0) throw std::runtime_error("FreeType cannot be initialised");
   library_ = library;
+  atlas_ = std::make_unique<GlyphAtlas>(&engine.console());
 }
 
 Fonts::~Fonts() {
-  fonts_.clear();  // faces before the library
+  fonts_.clear();  // faces before the library (the atlas only keys on them)
   FT_Done_FreeType(static_cast<FT_Library>(library_));
 }
 
@@ -51,14 +52,34 @@ Font* Fonts::Load(std::string_view path) {
     files.italic = find(base + "-Italic");
     files.boldItalic = find(base + "-BoldItalic");
   }
+  Font* font = nullptr;
   try {
-    auto font = std::make_unique<Font>(library_, regular->stem().string(), std::move(files),
-                                       Shaders::Of(engine_).Find(BuiltinShaders::Text), &engine_.console());
-    return fonts_.emplace(std::string(path), std::move(font)).first->second.get();
+    font = fonts_
+               .emplace(std::string(path),
+                        std::make_unique<Font>(library_, regular->stem().string(), std::move(files),
+                                               Shaders::Of(engine_).Find(BuiltinShaders::Text), *atlas_))
+               .first->second.get();
   } catch (const std::runtime_error& e) {
     engine_.console().LogError(e.what());
     return nullptr;
   }
+  // Once it is in the map, so that a fallback that falls back to it in turn finds it.
+  ChainFallbacks(*font, path);
+  return font;
+}
+
+void Fonts::ChainFallbacks(Font& font, std::string_view path) {
+  if (path == kDefaultFontPath) {
+    if (font.CanDraw(U'\u05D0')) return;
+    if (Font* hebrew = Load(kHebrewFontPath); hebrew && hebrew != &font) font.SetFallbacks({hebrew});
+    return;
+  }
+  Font* fallback = Load(kDefaultFontPath);
+  if (!fallback) return;
+  std::vector<Font*> chain{fallback};
+  for (Font* further : fallback->fallbacks())
+    if (further != &font) chain.push_back(further);
+  font.SetFallbacks(std::move(chain));
 }
 
 }  // namespace vorn

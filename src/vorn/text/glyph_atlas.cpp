@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "fmt/format.h"
 #include "vorn/core/console.hpp"
 
 namespace vorn {
@@ -11,8 +10,7 @@ namespace {
 constexpr int kPadding = 1;  // keeps bilinear sampling from bleeding into neighbours
 }
 
-GlyphAtlas::GlyphAtlas(std::string fontName, Console* console)
-    : fontName_(std::move(fontName)), console_(console), texture_(kSize, kSize, fontName_ + " Atlas") {
+GlyphAtlas::GlyphAtlas(Console* console) : console_(console), texture_(kSize, kSize, "Glyph Atlas") {
   // The first shelf starts past a blank corner, where glyphs that do not fit point.
   shelfX_ = 2 * kPadding + 1;
   shelfY_ = kPadding;
@@ -31,7 +29,7 @@ const GlyphUV& GlyphAtlas::Find(FontFace& face, const GlyphMetrics& glyph) {
     }
     if (shelfY_ + bitmap.rows + kPadding > kSize || bitmap.width + 2 * kPadding > kSize) {
       if (!reportedFull_ && console_)
-        console_->LogWarning(fmt::format("font {}: glyph atlas is full; further glyphs are drawn blank", fontName_));
+        console_->LogWarning("glyph atlas is full; further glyphs are drawn blank");
       reportedFull_ = true;
     } else {
       auto pixels = texture_.mutablePixels();

@@ -1,11 +1,10 @@
 #pragma once
-// One texture holding a font's rasterised glyphs (every style), which the font material
-// samples: white, with the glyph's coverage in alpha. Glyphs are drawn by FreeType at a fixed
-// size the first time a text uses them and packed in shelves; texture coordinates address the
-// stored rows directly (v = 0 is the first stored row). A full atlas draws further glyphs
-// blank and says so once on the console.
+// One texture holding the rasterised glyphs of every font, face and style of an engine, which
+// every font material samples: white, with the glyph's coverage in alpha. Glyphs are drawn by
+// FreeType at a fixed size the first time a text uses them and packed in shelves; texture
+// coordinates address the stored rows directly (v = 0 is the first stored row). A full atlas
+// draws further glyphs blank and says so once on the console.
 #include <cstdint>
-#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -28,13 +27,12 @@ class GlyphAtlas {
   static constexpr int kSize = 1024;
   static constexpr int kPixelsPerEm = 48;
 
-  GlyphAtlas(std::string fontName, Console* console);
+  explicit GlyphAtlas(Console* console);
 
   Texture2D& texture() { return texture_; }
   const GlyphUV& Find(FontFace& face, const GlyphMetrics& glyph);
 
  private:
-  std::string fontName_;
   Console* console_;
   Texture2D texture_;
   using Key = std::pair<const FontFace*, std::uint32_t>;

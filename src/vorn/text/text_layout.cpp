@@ -17,12 +17,14 @@ void TextGeometry::Clear() {
 
 namespace {
 
-// Walks one line's glyphs with their pen positions (em units), kerning applied between
-// neighbours. `visit(codepoint, metrics, penX)`; returns the line's width and the position
-// after the line's end ("\n", "\r\n" or "\r") or the end of the text.
+// Walks one line's glyphs with their pen positions (em units), each from the face of the
+// font's chain that has it, kerning applied between neighbours from the same face.
+// `visit(face, metrics, penX)`; returns the line's width and moves `position` past the line's
+// end ("\n", "\r\n" or "\r") or to the end of the text.
 template <class Visit>
-float WalkLine(std::string_view text, std::size_t& position, FontFace& face, int tabSize, Visit&& visit) {
+float WalkLine(std::string_view text, std::size_t& position, Font& font, FontStyle style, int tabSize, Visit&& visit) {
   float pen = 0;
+  const FontFace* previousFace = nullptr;
   std::uint32_t previous = 0;
   while (position < text.size()) {
     const char32_t cp = utf8::Next(text, position);
@@ -32,15 +34,16 @@ float WalkLine(std::string_view text, std::size_t& position, FontFace& face, int
       break;
     }
     if (cp == U'\t') {
-      pen += face.Glyph(U' ').advance * static_cast<float>(std::max(0, tabSize));
-      previous = 0;
+      pen += font.Find(U' ', style).glyph->advance * static_cast<float>(std::max(0, tabSize));
+      previousFace = nullptr;
       continue;
     }
-    const GlyphMetrics& glyph = face.Glyph(cp);
-    pen += face.Kerning(previous, glyph.glyphIndex);
-    visit(glyph, pen);
-    pen += glyph.advance;
-    previous = glyph.glyphIndex;
+    const Font::FaceGlyph found = font.Find(cp, style);
+    if (found.face == previousFace) pen += found.face->Kerning(previous, found.glyph->glyphIndex);
+    visit(*found.face, *found.glyph, pen);
+    pen += found.glyph->advance;
+    previousFace = found.face;
+    previous = found.glyph->glyphIndex;
   }
   return pen;
 }
@@ -77,15 +80,16 @@ float VerticalAnchor(TextAnchor anchor) {
 
 }  // namespace
 
-void LayOutText(std::string_view text, FontFace& face, GlyphAtlas* atlas, const TextLayoutSettings& s,
-                TextGeometry& out) {
+void LayOutText(std::string_view text, Font& font, FontStyle style, const TextLayoutSettings& s, TextGeometry& out) {
   out.Clear();
   if (text.empty()) return;
+  // Line spacing and the block's height come from the font's own face.
+  FontFace& face = font.face(style);
 
   // Pass 1: line widths.
   float blockWidth = 0;
   for (std::size_t position = 0;;) {
-    const float width = WalkLine(text, position, face, s.tabSize, [](const GlyphMetrics&, float) {});
+    const float width = WalkLine(text, position, font, style, s.tabSize, [](FontFace&, const GlyphMetrics&, float) {});
     out.lineWidths.push_back(width);
     blockWidth = std::max(blockWidth, width);
     if (position >= text.size()) {
@@ -100,13 +104,14 @@ void LayOutText(std::string_view text, FontFace& face, GlyphAtlas* atlas, const 
   const float top = VerticalAnchor(s.anchor) * blockHeight;
   const float alignShare = s.alignment == TextAlignment::Left ? 0 : s.alignment == TextAlignment::Center ? 0.5f : 1;
 
-  // Pass 2: one quad per inked glyph.
+  // Pass 2: one quad per inked glyph, drawn from the atlas by the face it came from.
   const float em = s.emSize;
+  GlyphAtlas& atlas = font.atlas();
   std::size_t position = 0;
   for (int line = 0; line < lines && position <= text.size(); ++line) {
     const float x0 = left + (blockWidth - out.lineWidths[static_cast<size_t>(line)]) * alignShare;
     const float baseline = top - face.ascender() - advance * static_cast<float>(line);
-    WalkLine(text, position, face, s.tabSize, [&](const GlyphMetrics& g, float pen) {
+    WalkLine(text, position, font, style, s.tabSize, [&](FontFace& from, const GlyphMetrics& g, float pen) {
       if (!g.hasInk) return;
       const float xa = (x0 + pen + g.minX) * em, xb = (x0 + pen + g.maxX) * em;
       const float ya = (baseline + g.minY) * em, yb = (baseline + g.maxY) * em;
@@ -116,12 +121,22 @@ void LayOutText(std::string_view text, FontFace& face, GlyphAtlas* atlas, const 
         out.normals.emplace_back(0, 0, -1);
         out.colors.push_back(s.color);
       }
-      const GlyphUV uv = atlas ? atlas->Find(face, g) : GlyphUV{};
+      const GlyphUV& uv = atlas.Find(from, g);
       out.uv.insert(out.uv.end(), {{uv.min.x, uv.min.y}, {uv.min.x, uv.max.y}, {uv.max.x, uv.max.y}, {uv.max.x, uv.min.y}});
       out.triangles.insert(out.triangles.end(), {base, base + 1, base + 2, base + 2, base + 3, base});
     });
     if (position >= text.size()) break;
   }
+}
+
+std::vector<char32_t> MissingGlyphs(std::string_view text, Font& font, FontStyle style) {
+  std::vector<char32_t> missing;
+  for (std::size_t position = 0; position < text.size();) {
+    const char32_t cp = utf8::Next(text, position);
+    if (cp == U'\n' || cp == U'\r' || cp == U'\t' || font.CanDraw(cp, style)) continue;
+    if (std::find(missing.begin(), missing.end(), cp) == missing.end()) missing.push_back(cp);
+  }
+  return missing;
 }
 
 }  // namespace vorn

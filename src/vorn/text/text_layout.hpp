@@ -1,10 +1,13 @@
 #pragma once
-// Lays a text out into glyph quads from a face's metrics, in the text mesh's local space:
-// +x to the right, +y up, quads in the z = 0 plane facing -z.
+// Lays a text out into glyph quads from a font's metrics, in the text mesh's local space:
+// +x to the right, +y up, quads in the z = 0 plane facing -z. Each character is measured and
+// drawn with the face it comes from: the font's own, or the first fallback that has a glyph for
+// it (a missing-glyph box from the font's own face when none has).
 //
 // The block: each line's width is the sum of its advances and kerning (a tab is `tabSize`
 // spaces); the block is as wide as its widest line and reaches from the first line's ascender
-// down to the last line's descender, lines `lineHeight * lineSpacing` apart. The anchor puts
+// down to the last line's descender of the font's own face, lines `lineHeight * lineSpacing`
+// apart. The anchor puts
 // the block's left / centre / right and upper / middle / lower edge at the origin; the
 // alignment places each line within the block. Each glyph with ink gets one quad spanning its
 // ink box, so the mesh bounds are the text's true ink extent.
@@ -12,8 +15,7 @@
 #include <vector>
 
 #include "vorn/core/math.hpp"
-#include "vorn/text/font_face.hpp"
-#include "vorn/text/glyph_atlas.hpp"
+#include "vorn/text/font.hpp"
 
 namespace vorn {
 
@@ -41,9 +43,14 @@ struct TextGeometry {
   void Clear();
 };
 
-// `text` is UTF-8; "\n", "\r\n" and a lone "\r" each break a line. Texture coordinates come from
-// `atlas` (all zero without one).
-void LayOutText(std::string_view text, FontFace& face, GlyphAtlas* atlas, const TextLayoutSettings& settings,
+// `text` is UTF-8; "\n", "\r\n" and a lone "\r" each break a line. Texture coordinates come
+// from the font's glyph atlas, which gets any glyph it does not hold yet.
+void LayOutText(std::string_view text, Font& font, FontStyle style, const TextLayoutSettings& settings,
                 TextGeometry& out);
+
+// The characters of `text` that neither `font` nor any of its fallbacks has a glyph for (they
+// would show as missing-glyph boxes), each once, in the order they first appear. Line ends
+// and tabs are not drawn and never missing.
+std::vector<char32_t> MissingGlyphs(std::string_view text, Font& font, FontStyle style = FontStyle::Normal);
 
 }  // namespace vorn

@@ -95,7 +95,7 @@ void TextMesh::Rebuild() {
     settings.lineSpacing = lineSpacing_;
     settings.tabSize = tabSize_;
     settings.color = color_;
-    LayOutText(text_, font->face(fontStyle_), &font->atlas(), settings, geometry_);
+    LayOutText(text_, *font, fontStyle_, settings, geometry_);
   } else {
     geometry_.Clear();
   }

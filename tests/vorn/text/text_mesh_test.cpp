@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "vorn/core/engine.hpp"
 #include "vorn/render/mesh_filter.hpp"
@@ -171,6 +173,39 @@ TEST_F(TextMeshTest, ArabicFontLoadsAndLaysOutPresentationForms) {
   EXPECT_EQ(t.node().GetComponent<MeshRenderer>()->sharedMaterial(), &arabic->material());
   EXPECT_EQ(t.mesh().vertexCount(), 5 * 4);
   EXPECT_GT(t.mesh().bounds().size().x, 0);
+}
+
+// Noto Sans Arabic has no Latin letters and no brackets: they come from the default font, as
+// the default font draws them, out of the same atlas.
+TEST_F(TextMeshTest, CharactersTheFontLacksComeFromTheDefaultFontInTheSameAtlas) {
+  Fonts& fonts = Fonts::Of(engine);
+  Font* arabic = fonts.Load("Fonts/NotoSansArabic-Regular");
+  Font* latin = fonts.Default();
+  ASSERT_TRUE(arabic && latin);
+  ASSERT_EQ(arabic->face(FontStyle::Normal).Glyph(U'H').glyphIndex, 0u);
+  EXPECT_EQ(arabic->fallbacks(), std::vector<Font*>{latin});
+  EXPECT_TRUE(latin->fallbacks().empty());  // Liberation Sans has Hebrew letters itself
+  EXPECT_EQ(arabic->material().mainTexture(), latin->material().mainTexture());
+
+  TextMesh& inArabic = Text("LF/HF(%)");  // nothing of it in Noto Sans Arabic
+  inArabic.SetFont(arabic);
+  TextMesh& inDefault = Text("LF/HF(%)");
+  Frame();
+  ASSERT_GT(inDefault.mesh().vertexCount(), 0);
+  EXPECT_EQ(inArabic.node().GetComponent<MeshRenderer>()->sharedMaterial(), &arabic->material());
+  const auto same = [](auto a, auto b) { return std::equal(a.begin(), a.end(), b.begin(), b.end()); };
+  EXPECT_TRUE(same(inArabic.mesh().uv(), inDefault.mesh().uv()));
+  // Each glyph is measured with the metrics of the face it comes from.
+  EXPECT_NEAR(inArabic.mesh().bounds().size().x, inDefault.mesh().bounds().size().x, 1e-6f);
+  EXPECT_TRUE(MissingGlyphs("\uFEE7\uFE92\uFEBE HR 97% (3) / 100", *arabic).empty());
+}
+
+TEST_F(TextMeshTest, MissingGlyphsAreTheCharactersNoFaceOfTheChainHas) {
+  Font* font = Fonts::Of(engine).Default();
+  ASSERT_NE(font, nullptr);
+  EXPECT_EQ(MissingGlyphs("A\U0001F600 \U0001F600\tB\r\n\u05D0\xFF", *font),
+            (std::vector<char32_t>{U'\U0001F600', U'\uFFFD'}));
+  EXPECT_TRUE(MissingGlyphs("Heart rate 72\n\u05D3\u05D5\u05E4\u05E7", *font).empty());
 }
 
 TEST_F(TextMeshTest, KnownGlyphsAreNotAskedOfFreeTypeAgain) {
