@@ -1,32 +1,35 @@
 #include <gtest/gtest.h>
-#include <unicode/unistr.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "shipped_catalog.hpp"
 #include "localization_fixture.hpp"
-#include "text/catalog.hpp"
 #include "text/pico_localization.hpp"
 #include "vorn/text/font.hpp"
+#include "vorn/text/fonts.hpp"
+#include "vorn/text/text_layout.hpp"
 
 namespace vantrel::pico {
 namespace {
+
+constexpr const char* kLanguages[] = {"en", "he", "ar", "ru", "es", "fr"};
 
 class FontTest : public ::testing::Test {
  protected:
   FontTest() {
     PicoLocalization::Reset();
     PicoLocalization::Attach(engine);
+    engine.console().AddSink(&console);
   }
   ~FontTest() override { PicoLocalization::Reset(); }
 
+  vorn::CapturingSink console;
   vorn::ManualClock clock;
   vorn::Engine engine{&clock, {VANTREL_ASSETS_DIR, VANTREL_SOURCE_DIR "/build/assets"}};
 };
 
 TEST_F(FontTest, ArabicGetsNotoSansArabicAndEveryOtherLanguageTheDefaultFont) {
-  for (const char* language : {"en", "he", "ar", "ru", "es", "fr"}) {
+  for (const char* language : kLanguages) {
     PicoLocalization::Language = language;
     vorn::Font* font = PicoLocalization::Font();
     ASSERT_NE(font, nullptr) << language << ": run scripts/make-assets";
@@ -34,27 +37,27 @@ TEST_F(FontTest, ArabicGetsNotoSansArabicAndEveryOtherLanguageTheDefaultFont) {
   }
 }
 
-// Every character that a catalogue translation shows, once converted for display, has a glyph
-// in the font of its language (no missing-glyph boxes on the headset).
-TEST_F(FontTest, EveryCatalogueTranslationIsDrawableInItsLanguagesFont) {
-  std::ifstream in(VANTREL_ASSETS_DIR "/PicoUiCatalog.json", std::ios::binary);
-  std::stringstream json;
-  json << in.rdbuf();
-  const auto entries = ReadCatalog(json.str()).catalog.entries;
+// Every entry as each language shows it, converted for display, has a glyph for every
+// character in the font of that language or its fallbacks (no missing-glyph boxes on the
+// headset), and all of them, regular and bold, fit into the one glyph atlas.
+TEST_F(FontTest, EveryCatalogueEntryIsDrawableInEveryLanguage) {
+  const auto entries = testing::ReadShippedCatalog().catalog.entries;
   ASSERT_FALSE(entries.empty());
-  for (const char* language : {"he", "ar", "ru", "es", "fr"}) {
+  vorn::TextGeometry geometry;
+  for (const char* language : kLanguages) {
     PicoLocalization::Language = language;
     vorn::Font* font = PicoLocalization::Font();
     ASSERT_NE(font, nullptr) << language;
     for (const auto& entry : entries) {
-      const icu::UnicodeString shown = icu::UnicodeString::fromUTF8(PicoLocalization::Label(entry.en, ""));
-      for (int32_t i = 0; i < shown.length(); i = shown.moveIndex32(i, 1)) {
-        const UChar32 c = shown.char32At(i);
-        EXPECT_NE(font->face(vorn::FontStyle::Normal).Glyph(static_cast<char32_t>(c)).glyphIndex, 0u)
-            << language << " \"" << entry.en << "\": U+" << std::hex << c;
-      }
+      const std::string shown = PicoLocalization::Label(entry.en, "");
+      for (char32_t c : vorn::MissingGlyphs(shown, *font))
+        ADD_FAILURE() << language << " \"" << entry.en << "\": no glyph for U+" << std::hex << std::uppercase
+                      << static_cast<uint32_t>(c);
+      for (vorn::FontStyle style : {vorn::FontStyle::Normal, vorn::FontStyle::Bold})
+        vorn::LayOutText(shown, *font, style, {}, geometry);
     }
   }
+  EXPECT_TRUE(console.Messages(vorn::LogLevel::Warning).empty()) << console.Messages(vorn::LogLevel::Warning)[0];
 }
 
 TEST(FontWithoutResources, MissingArabicFontGivesNoFontAndIsReportedOnce) {
