@@ -25,6 +25,5 @@ void Component::SetEnabled(bool enabled) {
 }
 
 void Component::StartCoroutine(Routine routine) { engine().StartRoutine(*this, std::move(routine)); }
-void Component::StopAllCoroutines() { engine().StopRoutines(*this); }
 
 }  // namespace vorn

@@ -38,7 +38,6 @@ class Component : public Object {
 
   // Runs `routine` up to its first wait; the engine resumes it in later frames.
   void StartCoroutine(Routine routine);
-  void StopAllCoroutines();
 
  protected:
   Component() = default;

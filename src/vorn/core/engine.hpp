@@ -4,15 +4,20 @@
 //
 // One frame (Step):
 //   1. main-thread queue (platform notifications posted from other threads);
-//   2. Start of every component that has not started and is active and enabled;
-//   3. Update of every component, in registration order;
-//   4. coroutines whose wait is over;
-//   5. LateUpdate of every component;
-//   6. deferred destroys (OnDisable, OnDestroy; children before parents), then assets;
-//   7. rebuilds queued during the frame (text meshes lay out their glyphs here);
-//   8. the renderer, when one is attached.
+//   2. timers whose real time has come (RunAfterRealtime);
+//   3. frame-start work (the headset's poses and keys are sampled here);
+//   4. Start of every component that has not started and is active and enabled;
+//   5. Update of every component, in registration order;
+//   6. coroutines whose wait is over;
+//   7. LateUpdate of every component;
+//   8. deferred destroys in the order asked (nodes and components get OnDisable, then
+//      OnDestroy, children before parents; assets go at once);
+//   9. frame-end work queued during the frame (text meshes lay out their glyphs here);
+//  10. an unload asked for during the frame;
+//  11. the renderer, when one is attached and the scene is loaded.
 // Components added during a frame get Awake/OnEnable at once and Start in the next frame.
-// Pause, resume and quit are delivered between frames.
+// Pause, resume and quit are delivered between frames; a quit asked for during a frame
+// destroys the scene after it.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -80,7 +85,6 @@ class Engine {
   // Runs one frame.
   void Step();
   void SetPaused(bool paused);
-  bool paused() const { return paused_; }
   // Delivers OnApplicationQuit, destroys the scene, and records the exit code.
   void Quit(int exitCode = 0);
   bool quitRequested() const { return quitRequested_; }
@@ -201,8 +205,5 @@ class Engine {
   int exitCode_ = 0;
   int componentFailures_ = 0;
 };
-
-// Convenience for components: the engine the component lives in.
-inline Console& ConsoleOf(const Component& c) { return c.engine().console(); }
 
 }  // namespace vorn

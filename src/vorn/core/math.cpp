@@ -97,32 +97,16 @@ float Angle(const Vector3& from, const Vector3& to) {
 }
 Vector3 Cross(const Vector3& a, const Vector3& b) { return glm::cross(a, b); }
 float Dot(const Vector3& a, const Vector3& b) { return glm::dot(a, b); }
-Vector3 ProjectOnPlane(const Vector3& v, const Vector3& n) {
-  const float sq = glm::dot(n, n);
-  if (sq < std::numeric_limits<float>::epsilon()) return v;
-  return v - n * (glm::dot(v, n) / sq);
-}
 
 float Clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 float Clamp01(float v) { return Clamp(v, 0.0f, 1.0f); }
 float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
 float LerpUnclamped(float a, float b, float t) { return a + (b - a) * t; }
-float InverseLerp(float a, float b, float v) { return a == b ? 0.0f : Clamp01((v - a) / (b - a)); }
 float MoveTowards(float current, float target, float maxDelta) {
   if (std::abs(target - current) <= maxDelta) return target;
   return current + std::copysign(maxDelta, target - current);
 }
 Vector3 Lerp(const Vector3& a, const Vector3& b, float t) { return a + (b - a) * Clamp01(t); }
-Vector3 MoveTowards(const Vector3& current, const Vector3& target, float maxDistance) {
-  const Vector3 d = target - current;
-  const float dist = Magnitude(d);
-  if (dist <= maxDistance || dist == 0.0f) return target;
-  return current + d / dist * maxDistance;
-}
-bool Approximately(float a, float b) {
-  return std::abs(b - a) <
-         std::max(1e-6f * std::max(std::abs(a), std::abs(b)), std::numeric_limits<float>::epsilon() * 8);
-}
 
 }  // namespace math
 }  // namespace vorn

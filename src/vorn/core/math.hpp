@@ -51,17 +51,13 @@ float Magnitude(const Vector3& v);
 float Angle(const Vector3& from, const Vector3& to);  // unsigned degrees, 0 for a zero vector
 Vector3 Cross(const Vector3& a, const Vector3& b);
 float Dot(const Vector3& a, const Vector3& b);
-Vector3 ProjectOnPlane(const Vector3& v, const Vector3& planeNormal);
 
 float Clamp(float v, float lo, float hi);
 float Clamp01(float v);
 float Lerp(float a, float b, float t);           // t clamped
 float LerpUnclamped(float a, float b, float t);
-float InverseLerp(float a, float b, float v);    // clamped, 0 when a == b
 float MoveTowards(float current, float target, float maxDelta);
 Vector3 Lerp(const Vector3& a, const Vector3& b, float t);
-Vector3 MoveTowards(const Vector3& current, const Vector3& target, float maxDistance);
-bool Approximately(float a, float b);
 
 }  // namespace math
 }  // namespace vorn

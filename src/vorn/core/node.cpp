@@ -76,15 +76,6 @@ void Node::SetParent(Node* parent, bool worldPositionStays) {
   if (wasActive != nowActive) scene_->engine().NodeActivationChanged(*this, nowActive);
 }
 
-void Node::SetSiblingIndex(int index) {
-  auto& list = parent_ ? parent_->children_ : scene_->roots_;
-  auto it = std::find_if(list.begin(), list.end(), [&](const auto& c) { return c.get() == this; });
-  std::unique_ptr<Node> self = std::move(*it);
-  list.erase(it);
-  index = std::clamp(index, 0, static_cast<int>(list.size()));
-  list.insert(list.begin() + index, std::move(self));
-}
-
 Vector3 Node::position() const { return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_; }
 
 Quaternion Node::rotation() const {

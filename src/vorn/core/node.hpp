@@ -21,15 +21,12 @@ class Node final : public Object {
   Scene& scene() const { return *scene_; }
   Node* parent() const { return parent_; }
   std::span<const std::unique_ptr<Node>> children() const { return children_; }
-  int childCount() const { return static_cast<int>(children_.size()); }
-  Node* GetChild(int index) const { return children_.at(static_cast<size_t>(index)).get(); }
   // Direct child by name, active or not.
   Node* FindChild(std::string_view name) const;
   // True for the node itself and for any descendant of `ancestor`.
   bool IsChildOf(const Node& ancestor) const;
   // `worldPositionStays` keeps the world pose (and approximately the world scale).
   void SetParent(Node* parent, bool worldPositionStays = true);
-  void SetSiblingIndex(int index);
 
   // Free-form tag; "MainCamera" marks the camera that Camera::main returns.
   const std::string& tag() const { return tag_; }

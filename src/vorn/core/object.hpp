@@ -57,10 +57,4 @@ class Handle {
   T* object_ = nullptr;
 };
 
-// A handle to the object viewed as a derived type, absent when it is not one.
-template <class To, class From>
-Handle<To> HandleCast(const Handle<From>& from) {
-  return Handle<To>(dynamic_cast<To*>(from.get()));
-}
-
 }  // namespace vorn

@@ -18,7 +18,6 @@ class Bounds {
   Vector3 max() const { return center_ + extents_; }
   void SetCenter(const Vector3& center) { center_ = center; }
   void SetSize(const Vector3& size) { extents_ = size * 0.5f; }
-  void SetExtents(const Vector3& extents) { extents_ = extents; }
   void SetMinMax(const Vector3& min, const Vector3& max);
 
   // Grows the box to take in the point or the other box.

@@ -17,8 +17,6 @@ class Plane {
 
   // Signed: positive on the side the normal points to.
   float GetDistanceToPoint(const Vector3& point) const { return math::Dot(normal_, point) + distance_; }
-  bool GetSide(const Vector3& point) const { return GetDistanceToPoint(point) > 0; }
-  Vector3 ClosestPointOnPlane(const Vector3& point) const { return point - normal_ * GetDistanceToPoint(point); }
 
   // True when the ray meets the plane in front of its origin; `enter` is the distance along the
   // ray (negative when the plane lies behind, 0 when the ray runs parallel to it).

@@ -9,7 +9,6 @@ class SphereCollider final : public Collider {
   const Vector3& center() const { return center_; }
   void SetCenter(const Vector3& center) { center_ = center; }
   float radius() const { return radius_; }
-  void SetRadius(float radius) { radius_ = radius; }
 
   Bounds bounds() const override;
 
