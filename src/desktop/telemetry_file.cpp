@@ -1,5 +1,8 @@
 #include "desktop/telemetry_file.hpp"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,10 +42,14 @@ TelemetryFileWriter::TelemetryFileWriter(const std::filesystem::path& path) : pa
   if (fd_ < 0) throw TelemetryFileError(fmt::format("cannot create {}: {}", path, std::strerror(errno)));
   const auto* magic = reinterpret_cast<const std::uint8_t*>(kTelemetryFileMagic.data());
   WriteAll({magic, kTelemetryFileMagic.size()});
+  whole_ = kTelemetryFileMagic.size();
 }
 
 TelemetryFileWriter::~TelemetryFileWriter() {
-  if (fd_ >= 0) ::close(fd_);
+  if (fd_ < 0) return;
+  // Once per stream, when it ends: a sync per packet would stall the frame that sends it.
+  ::fdatasync(fd_);
+  ::close(fd_);
 }
 
 void TelemetryFileWriter::Append(std::span<const std::uint8_t> records, std::int64_t firstRecordUs,
@@ -50,6 +57,9 @@ void TelemetryFileWriter::Append(std::span<const std::uint8_t> records, std::int
   const std::size_t body = kBodyFixedBytes + records.size() + contextJson.size();
   if (body > std::numeric_limits<std::uint32_t>::max())
     throw TelemetryFileError(fmt::format("{}: packet of {} bytes is too large", path_, body));
+  if (cutPending_ && !CutBack())
+    throw TelemetryFileError(fmt::format("cannot write {}: a broken packet at byte {} cannot be cut off: {}", path_,
+                                         whole_, std::strerror(errno)));
   buffer_.clear();
   buffer_.reserve(4 + body);
   PutLittleEndian(buffer_, static_cast<std::uint32_t>(body));
@@ -59,8 +69,24 @@ void TelemetryFileWriter::Append(std::span<const std::uint8_t> records, std::int
   buffer_.insert(buffer_.end(), records.begin(), records.end());
   PutLittleEndian(buffer_, static_cast<std::uint32_t>(contextJson.size()));
   buffer_.insert(buffer_.end(), contextJson.begin(), contextJson.end());
-  WriteAll(buffer_);
+  try {
+    WriteAll(buffer_);
+  } catch (const TelemetryFileError&) {
+    // Part of the packet may be in the file; behind it no later packet could be framed.
+    const int writeError = errno;
+    cutPending_ = !CutBack();
+    errno = writeError;
+    throw;
+  }
+  whole_ += buffer_.size();
   ++packetsWritten_;
+}
+
+bool TelemetryFileWriter::CutBack() {
+  if (::ftruncate(fd_, static_cast<off_t>(whole_)) != 0) return false;
+  if (::lseek(fd_, static_cast<off_t>(whole_), SEEK_SET) < 0) return false;
+  cutPending_ = false;
+  return true;
 }
 
 void TelemetryFileWriter::WriteAll(std::span<const std::uint8_t> bytes) {
@@ -68,24 +94,74 @@ void TelemetryFileWriter::WriteAll(std::span<const std::uint8_t> bytes) {
     throw TelemetryFileError(fmt::format("cannot write {}: {}", path_, std::strerror(errno)));
 }
 
+// How the bytes at an offset frame a packet: its lengths, or why they do not.
+struct TelemetryFileReader::Frame {
+  bool whole = false;
+  std::uint32_t bodyLength = 0;
+  std::uint32_t recordLength = 0;
+  std::uint32_t contextLength = 0;
+  std::string problem;  // when not whole
+};
+
+TelemetryFileReader::Frame TelemetryFileReader::FrameAt(std::uint64_t start) const {
+  Frame frame;
+  const std::uint64_t left = size_ - start;
+  if (left < 4) {
+    frame.problem = fmt::format("truncated packet at byte {}: {} bytes left, its length needs 4", start, left);
+    return frame;
+  }
+  const std::uint8_t* p = data_ + start;
+  frame.bodyLength = GetLittleEndian<std::uint32_t>(p);
+  if (frame.bodyLength > left - 4) {
+    frame.problem = fmt::format("truncated packet at byte {}: body of {} bytes, {} left in the file", start,
+                                frame.bodyLength, left - 4);
+    return frame;
+  }
+  if (frame.bodyLength < kBodyFixedBytes) {
+    frame.problem = fmt::format("packet at byte {}: body of {} bytes is shorter than its fixed fields ({})", start,
+                                frame.bodyLength, kBodyFixedBytes);
+    return frame;
+  }
+  const std::uint8_t* body = p + 4;
+  frame.recordLength = GetLittleEndian<std::uint32_t>(body + 12);
+  const std::uint64_t afterRecords = 16ull + frame.recordLength;
+  if (afterRecords + 4 > frame.bodyLength) {
+    frame.problem = fmt::format("packet at byte {}: {} record bytes do not fit in a body of {}", start,
+                                frame.recordLength, frame.bodyLength);
+    return frame;
+  }
+  frame.contextLength = GetLittleEndian<std::uint32_t>(body + afterRecords);
+  if (afterRecords + 4 + frame.contextLength != frame.bodyLength) {
+    frame.problem = fmt::format("packet at byte {}: {} record bytes and {} context bytes do not make a body of {}",
+                                start, frame.recordLength, frame.contextLength, frame.bodyLength);
+    return frame;
+  }
+  frame.whole = true;
+  return frame;
+}
+
 TelemetryFileReader::TelemetryFileReader(const std::filesystem::path& path) : path_(path) {
-  file_ = std::fopen(path.c_str(), "rb");
-  if (!file_) throw TelemetryFileError(fmt::format("cannot open {}: {}", path, std::strerror(errno)));
-  std::error_code ec;
-  size_ = std::filesystem::file_size(path, ec);
-  char magic[kTelemetryFileMagic.size()];
-  if (ec || std::fread(magic, 1, sizeof magic, file_) != sizeof magic ||
-      std::string_view(magic, sizeof magic) != kTelemetryFileMagic) {
-    std::fclose(file_);
-    file_ = nullptr;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw TelemetryFileError(fmt::format("cannot open {}: {}", path, std::strerror(errno)));
+  struct stat info {};
+  const bool sized = ::fstat(fd, &info) == 0;
+  size_ = sized ? static_cast<std::uint64_t>(info.st_size) : 0;
+  if (size_ >= kTelemetryFileMagic.size()) {
+    void* mapped = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (mapped != MAP_FAILED) data_ = static_cast<const std::uint8_t*>(mapped);
+  }
+  ::close(fd);
+  if (!data_ || std::string_view(reinterpret_cast<const char*>(data_), kTelemetryFileMagic.size()) != kTelemetryFileMagic) {
+    if (data_) ::munmap(const_cast<std::uint8_t*>(data_), size_);
+    data_ = nullptr;
     throw TelemetryFileError(fmt::format("{} is not a telemetry stream file (no {} at the start)", path,
                                          kTelemetryFileMagic));
   }
-  offset_ = sizeof magic;
+  offset_ = kTelemetryFileMagic.size();
 }
 
 TelemetryFileReader::~TelemetryFileReader() {
-  if (file_) std::fclose(file_);
+  if (data_) ::munmap(const_cast<std::uint8_t*>(data_), size_);
 }
 
 void TelemetryFileReader::Report(std::uint64_t offset, std::string message) {
@@ -95,57 +171,38 @@ void TelemetryFileReader::Report(std::uint64_t offset, std::string message) {
 bool TelemetryFileReader::Next(TelemetryPacket& packet) {
   while (offset_ < size_) {
     const std::uint64_t start = offset_;
-    std::uint8_t lengthBytes[4];
-    if (size_ - start < sizeof lengthBytes || std::fread(lengthBytes, 1, 4, file_) != 4) {
-      Report(start, fmt::format("truncated packet at byte {}: {} bytes left, its length needs 4", start, size_ - start));
-      offset_ = size_;
-      return false;
-    }
-    const auto bodyLength = GetLittleEndian<std::uint32_t>(lengthBytes);
-    if (bodyLength > size_ - start - 4) {
-      Report(start, fmt::format("truncated packet at byte {}: body of {} bytes, {} left in the file", start,
-                                bodyLength, size_ - start - 4));
-      offset_ = size_;
-      return false;
-    }
-    body_.resize(bodyLength);
-    if (std::fread(body_.data(), 1, bodyLength, file_) != bodyLength) {
-      Report(start, fmt::format("read error in packet at byte {}", start));
-      offset_ = size_;
-      return false;
-    }
-    offset_ = start + 4 + bodyLength;
-
-    if (bodyLength < kBodyFixedBytes) {
-      Report(start, fmt::format("packet at byte {} skipped: body of {} bytes is shorter than its fixed fields ({})",
-                                start, bodyLength, kBodyFixedBytes));
+    const Frame frame = FrameAt(start);
+    if (!frame.whole) {
+      // Look for the next whole packet behind the damage: one whose lengths agree and whose
+      // record bytes are 56 per record, which stray bytes hardly ever make.
+      std::uint64_t next = start + 1;
+      for (; next < size_; ++next) {
+        const Frame candidate = FrameAt(next);
+        if (!candidate.whole) continue;
+        const auto count = GetLittleEndian<std::int32_t>(data_ + next + 4 + 8);
+        if (count >= 0 && static_cast<std::uint64_t>(count) * kTelemetryRecordBytes == candidate.recordLength) break;
+      }
+      if (next >= size_) {
+        Report(start, frame.problem);
+        offset_ = size_;
+        return false;
+      }
+      Report(start, fmt::format("{}; {} bytes skipped up to the next whole packet at byte {}", frame.problem,
+                                next - start, next));
+      offset_ = next;
       continue;
     }
-    const std::uint8_t* p = body_.data();
-    const auto firstRecordUs = GetLittleEndian<std::int64_t>(p);
+    offset_ = start + 4 + frame.bodyLength;
+    const std::uint8_t* p = data_ + start + 4;
     const auto recordCount = GetLittleEndian<std::int32_t>(p + 8);
-    const auto recordLength = GetLittleEndian<std::uint32_t>(p + 12);
-    const std::uint64_t afterRecords = 16ull + recordLength;
-    if (afterRecords + 4 > bodyLength) {
-      Report(start, fmt::format("packet at byte {} skipped: {} record bytes do not fit in a body of {}", start,
-                                recordLength, bodyLength));
-      continue;
-    }
-    const auto contextLength = GetLittleEndian<std::uint32_t>(p + afterRecords);
-    if (afterRecords + 4 + contextLength != bodyLength) {
-      Report(start, fmt::format("packet at byte {} skipped: {} record bytes and {} context bytes do not make a "
-                                "body of {}",
-                                start, recordLength, contextLength, bodyLength));
-      continue;
-    }
-    if (recordCount < 0 || static_cast<std::uint64_t>(recordCount) * kTelemetryRecordBytes != recordLength)
-      Report(start, fmt::format("packet at byte {}: {} records but {} record bytes", start, recordCount, recordLength));
-
+    if (recordCount < 0 || static_cast<std::uint64_t>(recordCount) * kTelemetryRecordBytes != frame.recordLength)
+      Report(start, fmt::format("packet at byte {}: {} records but {} record bytes", start, recordCount,
+                                frame.recordLength));
     packet.fileOffset = start;
-    packet.firstRecordUs = firstRecordUs;
+    packet.firstRecordUs = GetLittleEndian<std::int64_t>(p);
     packet.recordCount = recordCount;
-    packet.records.assign(p + 16, p + afterRecords);
-    packet.contextJson.assign(reinterpret_cast<const char*>(p + afterRecords + 4), contextLength);
+    packet.records.assign(p + 16, p + 16 + frame.recordLength);
+    packet.contextJson.assign(reinterpret_cast<const char*>(p + 16 + frame.recordLength + 4), frame.contextLength);
     return true;
   }
   return false;

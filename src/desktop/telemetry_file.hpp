@@ -5,7 +5,6 @@
 //   u32 record-byte length, the record bytes, u32 context length, the context JSON.
 // docs/telemetry-file.md describes it for people.
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <span>
 #include <stdexcept>
@@ -33,15 +32,21 @@ struct TelemetryPacket {
 };
 
 // Appends packets to a new file. Each packet goes out in one write, so once Append returns the
-// packet is in the file even if the process dies right after.
+// packet is in the kernel's hands: it survives the process dying right after. A write that
+// fails part-way is cut off again, so the file always ends at a whole packet and later packets
+// stay readable. The file is synced to the disk when the writer closes it, not per packet
+// (docs/telemetry-file.md says what that means after a power loss).
 class TelemetryFileWriter {
  public:
   // Creates (or truncates) the file, private to the user, and writes the magic.
   explicit TelemetryFileWriter(const std::filesystem::path& path);
+  // Syncs the file's data to the disk and closes it.
   ~TelemetryFileWriter();
   TelemetryFileWriter(const TelemetryFileWriter&) = delete;
   TelemetryFileWriter& operator=(const TelemetryFileWriter&) = delete;
 
+  // Throws TelemetryFileError when the packet could not be written whole; the file then holds
+  // what it held before.
   void Append(std::span<const std::uint8_t> records, std::int64_t firstRecordUs, std::int32_t recordCount,
               std::string_view contextJson);
   const std::filesystem::path& path() const { return path_; }
@@ -49,10 +54,14 @@ class TelemetryFileWriter {
 
  private:
   void WriteAll(std::span<const std::uint8_t> bytes);
+  // Cuts the file back to its last whole packet after a failed write; false when it cannot.
+  bool CutBack();
 
   std::filesystem::path path_;
   int fd_ = -1;
   int packetsWritten_ = 0;
+  std::uint64_t whole_ = 0;   // file size up to the end of the last whole packet
+  bool cutPending_ = false;   // a failed write left bytes that could not be cut off yet
   std::vector<std::uint8_t> buffer_;  // reused across packets
 };
 
@@ -62,10 +71,10 @@ struct TelemetryFileProblem {
   std::string message;
 };
 
-// Reads packets one by one. A packet whose inner lengths disagree with its body length is
-// reported and skipped (the body length still frames the next one); a truncated packet at the
-// end is reported and ends the file. A record-byte length that is not 56 x the record count is
-// reported but the packet is still delivered, as it was handed over.
+// Reads packets one by one. Bytes that do not frame a whole packet (a packet cut off by a
+// failed write, damaged lengths) are reported and skipped up to the next whole packet; a
+// truncated packet at the end is reported and ends the file. A record-byte length that is not
+// 56 x the record count is reported but the packet is still delivered, as it was handed over.
 class TelemetryFileReader {
  public:
   // Throws TelemetryFileError when the file cannot be opened or does not start with the magic.
@@ -79,13 +88,14 @@ class TelemetryFileReader {
   const std::vector<TelemetryFileProblem>& problems() const { return problems_; }
 
  private:
+  struct Frame;
+  Frame FrameAt(std::uint64_t offset) const;
   void Report(std::uint64_t offset, std::string message);
 
   std::filesystem::path path_;
-  std::FILE* file_ = nullptr;
-  std::uint64_t offset_ = 0;
+  const std::uint8_t* data_ = nullptr;  // the file, mapped read-only
   std::uint64_t size_ = 0;
-  std::vector<std::uint8_t> body_;
+  std::uint64_t offset_ = 0;
   std::vector<TelemetryFileProblem> problems_;
 };
 

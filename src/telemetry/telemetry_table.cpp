@@ -101,85 +101,7 @@ void PrintHeader(std::ostream& out, const Row& row) {
   out << line << '\n';
 }
 
-// ---- record rows ----
-
-struct FlagColumn {
-  const char* name;
-  int bit;
-};
-constexpr FlagColumn kFlagColumns[] = {
-    {"flag_head_pose", layout::kFlagHeadPose},
-    {"flag_left_gaze_direction", layout::kFlagLeftGazeDirection},
-    {"flag_right_gaze_direction", layout::kFlagRightGazeDirection},
-    {"flag_left_gaze_point", layout::kFlagLeftGazePoint},
-    {"flag_right_gaze_point", layout::kFlagRightGazePoint},
-    {"flag_left_pupil", layout::kFlagLeftPupil},
-    {"flag_right_pupil", layout::kFlagRightPupil},
-    {"flag_left_openness", layout::kFlagLeftOpenness},
-    {"flag_right_openness", layout::kFlagRightOpenness},
-    {"flag_proximity_0", layout::kFlagProximity0},
-    {"flag_proximity_1", layout::kFlagProximity1},
-    {"flag_combined_gaze_direction", layout::kFlagCombinedGazeDirection},
-    {"flag_combined_gaze_point", layout::kFlagCombinedGazePoint},
-    {"flag_ticks_skipped", layout::kFlagTicksSkipped},
-};
-
-constexpr const char* kBreathingPhaseNames[] = {"inhale", "hold_after_inhale", "exhale", "hold_after_exhale"};
-
-struct AoiPair {
-  std::uint8_t targets = 0;
-  std::uint8_t breathing = 0;
-};
-
-void AddPoint(Row& row, const std::string& prefix, const std::optional<glm::dvec3>& p) {
-  row.Add(prefix + "_x", p ? Cell(p->x) : Cell());
-  row.Add(prefix + "_y", p ? Cell(p->y) : Cell());
-  row.Add(prefix + "_z", p ? Cell(p->z) : Cell());
-}
-
-void AddDirection(Row& row, const std::string& eye, const std::optional<DecodedDirection>& d) {
-  AddPoint(row, eye + "_gaze", d ? std::optional(d->unit) : std::nullopt);
-  row.Add(eye + "_azimuth_deg", d ? Cell(d->azimuthDegrees) : Cell());
-  row.Add(eye + "_elevation_deg", d ? Cell(d->elevationDegrees) : Cell());
-}
-
-Row RecordRow(std::int64_t packet, std::int64_t index, const DecodedTelemetryRecord& r,
-              const std::optional<AoiPair>& aoi) {
-  Row row;
-  row.Add("packet", packet);
-  row.Add("record", index);
-  row.Add("time_us", r.timeUs);
-  row.Add("flags", std::int64_t{r.flags});
-  for (const FlagColumn& flag : kFlagColumns) row.Add(flag.name, (r.flags & flag.bit) != 0);
-  AddPoint(row, "head", r.headPosition);
-  const auto& q = r.headRotation;
-  row.Add("head_qx", q ? Cell(q->x) : Cell());
-  row.Add("head_qy", q ? Cell(q->y) : Cell());
-  row.Add("head_qz", q ? Cell(q->z) : Cell());
-  row.Add("head_qw", q ? Cell(q->w) : Cell());
-  AddDirection(row, "left", r.left.gazeDirection);
-  AddDirection(row, "right", r.right.gazeDirection);
-  AddDirection(row, "combined", r.combinedGazeDirection);
-  AddPoint(row, "left_point", r.left.gazePoint);
-  AddPoint(row, "right_point", r.right.gazePoint);
-  AddPoint(row, "combined_point", r.combinedGazePoint);
-  row.Add("left_pupil_mm", Optional(r.left.pupilMm));
-  row.Add("right_pupil_mm", Optional(r.right.pupilMm));
-  row.Add("left_openness", Optional(r.left.openness));
-  row.Add("right_openness", Optional(r.right.openness));
-  row.Add("proximity", r.proximity ? Cell(std::int64_t{*r.proximity}) : Cell());
-  const bool evaluated = aoi && (aoi->targets & layout::kAoiEvaluated);
-  row.Add("aoi_evaluated", aoi ? Cell(evaluated) : Cell());
-  row.Add("aoi_chroma_screen", evaluated ? Cell((aoi->targets & layout::kAoiChromaScreen) != 0) : Cell());
-  row.Add("aoi_breathing_ball", evaluated ? Cell((aoi->targets & layout::kAoiBreathingBall) != 0) : Cell());
-  const bool phase = aoi && aoi->breathing != layout::kBreathingPhaseNone;
-  row.Add("breathing_phase", phase ? Cell(std::int64_t{aoi->breathing}) : Cell());
-  row.Add("breathing_phase_name",
-          phase && aoi->breathing < std::size(kBreathingPhaseNames) ? Cell(std::string(kBreathingPhaseNames[aoi->breathing])) : Cell());
-  return row;
-}
-
-// ---- packet rows ----
+// ---- the packet's context ----
 
 class PacketContext {
  public:
@@ -247,6 +169,95 @@ Cell LumaGridCell(const PacketContext& context) {
   return fmt::format("{}", fmt::join(*grid, " "));
 }
 
+// ---- record rows ----
+
+struct FlagColumn {
+  const char* name;
+  int bit;
+};
+constexpr FlagColumn kFlagColumns[] = {
+    {"flag_head_pose", layout::kFlagHeadPose},
+    {"flag_left_gaze_direction", layout::kFlagLeftGazeDirection},
+    {"flag_right_gaze_direction", layout::kFlagRightGazeDirection},
+    {"flag_left_gaze_point", layout::kFlagLeftGazePoint},
+    {"flag_right_gaze_point", layout::kFlagRightGazePoint},
+    {"flag_left_pupil", layout::kFlagLeftPupil},
+    {"flag_right_pupil", layout::kFlagRightPupil},
+    {"flag_left_openness", layout::kFlagLeftOpenness},
+    {"flag_right_openness", layout::kFlagRightOpenness},
+    {"flag_proximity_0", layout::kFlagProximity0},
+    {"flag_proximity_1", layout::kFlagProximity1},
+    {"flag_combined_gaze_direction", layout::kFlagCombinedGazeDirection},
+    {"flag_combined_gaze_point", layout::kFlagCombinedGazePoint},
+    {"flag_ticks_skipped", layout::kFlagTicksSkipped},
+};
+
+constexpr const char* kBreathingPhaseNames[] = {"inhale", "hold_after_inhale", "exhale", "hold_after_exhale"};
+
+struct AoiPair {
+  std::uint8_t targets = 0;
+  std::uint8_t breathing = 0;
+};
+
+void AddPoint(Row& row, const std::string& prefix, const std::optional<glm::dvec3>& p) {
+  row.Add(prefix + "_x", p ? Cell(p->x) : Cell());
+  row.Add(prefix + "_y", p ? Cell(p->y) : Cell());
+  row.Add(prefix + "_z", p ? Cell(p->z) : Cell());
+}
+
+void AddDirection(Row& row, const std::string& eye, const std::optional<DecodedDirection>& d) {
+  AddPoint(row, eye + "_gaze", d ? std::optional(d->unit) : std::nullopt);
+  row.Add(eye + "_azimuth_deg", d ? Cell(d->azimuthDegrees) : Cell());
+  row.Add(eye + "_elevation_deg", d ? Cell(d->elevationDegrees) : Cell());
+}
+
+Row RecordRow(std::int64_t packet, std::int64_t index, const DecodedTelemetryRecord& r,
+              const std::optional<AoiPair>& aoi, const PacketContext& context, const Cell& lumaGrid) {
+  Row row;
+  row.Add("packet", packet);
+  row.Add("record", index);
+  row.Add("time_us", r.timeUs);
+  row.Add("flags", std::int64_t{r.flags});
+  for (const FlagColumn& flag : kFlagColumns) row.Add(flag.name, (r.flags & flag.bit) != 0);
+  AddPoint(row, "head", r.headPosition);
+  const auto& q = r.headRotation;
+  row.Add("head_qx", q ? Cell(q->x) : Cell());
+  row.Add("head_qy", q ? Cell(q->y) : Cell());
+  row.Add("head_qz", q ? Cell(q->z) : Cell());
+  row.Add("head_qw", q ? Cell(q->w) : Cell());
+  AddDirection(row, "left", r.left.gazeDirection);
+  AddDirection(row, "right", r.right.gazeDirection);
+  AddDirection(row, "combined", r.combinedGazeDirection);
+  AddPoint(row, "left_point", r.left.gazePoint);
+  AddPoint(row, "right_point", r.right.gazePoint);
+  AddPoint(row, "combined_point", r.combinedGazePoint);
+  row.Add("left_pupil_mm", Optional(r.left.pupilMm));
+  row.Add("right_pupil_mm", Optional(r.right.pupilMm));
+  row.Add("left_openness", Optional(r.left.openness));
+  row.Add("right_openness", Optional(r.right.openness));
+  row.Add("proximity", r.proximity ? Cell(std::int64_t{*r.proximity}) : Cell());
+  const bool evaluated = aoi && (aoi->targets & layout::kAoiEvaluated);
+  row.Add("aoi_evaluated", aoi ? Cell(evaluated) : Cell());
+  row.Add("aoi_chroma_screen", evaluated ? Cell((aoi->targets & layout::kAoiChromaScreen) != 0) : Cell());
+  row.Add("aoi_breathing_ball", evaluated ? Cell((aoi->targets & layout::kAoiBreathingBall) != 0) : Cell());
+  const bool phase = aoi && aoi->breathing != layout::kBreathingPhaseNone;
+  row.Add("breathing_phase", phase ? Cell(std::int64_t{aoi->breathing}) : Cell());
+  row.Add("breathing_phase_name",
+          phase && aoi->breathing < std::size(kBreathingPhaseNames) ? Cell(std::string(kBreathingPhaseNames[aoi->breathing])) : Cell());
+  // The packet's context, as it was when the packet was sent (within a second of the record).
+  row.Add("packet_kind", context.Scalar("kind"));
+  row.Add("main_time", context.Scalar("mainTime"));
+  row.Add("main_frame", context.Scalar("mainFrame"));
+  row.Add("main_playing", context.Scalar("mainPlaying"));
+  row.Add("extra_time", context.Scalar("extraTime"));
+  row.Add("extra_visible", context.Scalar("extraVisible"));
+  row.Add("luminance_valid", context.Scalar("luminanceValid"));
+  row.Add("luma8x8", lumaGrid);
+  return row;
+}
+
+// ---- packet rows ----
+
 Row PacketRow(std::int64_t packet, const TelemetryPacketView& view, const PacketContext& context) {
   Row row;
   row.Add("packet", packet);
@@ -270,8 +281,9 @@ Row PacketRow(std::int64_t packet, const TelemetryPacketView& view, const Packet
 
 Row HeaderRow(TelemetryTableRows rows) {
   std::ostringstream ignored;
-  if (rows == TelemetryTableRows::Records) return RecordRow(0, 0, {}, std::nullopt);
-  return PacketRow(0, {}, PacketContext("{}", 0, ignored));
+  const PacketContext none("{}", 0, ignored);
+  if (rows == TelemetryTableRows::Records) return RecordRow(0, 0, {}, std::nullopt, none, {});
+  return PacketRow(0, {}, none);
 }
 
 }  // namespace
@@ -295,6 +307,7 @@ void TelemetryTableWriter::WritePacket(std::int64_t packetNumber, const Telemetr
     count = std::min(count, packet.records.size() / kRecordBytes);
   }
   const auto aoi = context.Bytes("aoiAndBreathing");
+  const Cell lumaGrid = count > 0 ? LumaGridCell(context) : Cell();
   if (count > 0 && context.valid() && !context.Find("aoiAndBreathing")) context.Warn("context has no aoiAndBreathing");
   if (aoi && aoi->size() < 2 * count)
     context.Warn(fmt::format("aoiAndBreathing holds {} bytes for {} records", aoi->size(), count));
@@ -302,7 +315,9 @@ void TelemetryTableWriter::WritePacket(std::int64_t packetNumber, const Telemetr
     const auto bytes = packet.records.subspan(i * kRecordBytes).first<kRecordBytes>();
     std::optional<AoiPair> pair;
     if (aoi && aoi->size() >= 2 * i + 2) pair = AoiPair{(*aoi)[2 * i], (*aoi)[2 * i + 1]};
-    Print(out_, RecordRow(packetNumber, static_cast<std::int64_t>(i), DecodeTelemetryRecord(bytes, packet.firstRecordUs), pair),
+    Print(out_,
+          RecordRow(packetNumber, static_cast<std::int64_t>(i), DecodeTelemetryRecord(bytes, packet.firstRecordUs), pair,
+                    context, lumaGrid),
           format_);
   }
 }

@@ -1,10 +1,16 @@
 #include "desktop/telemetry_file.hpp"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <fstream>
 #include <iterator>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "temp_dir.hpp"
@@ -131,6 +137,79 @@ TEST(TelemetryFile, InconsistentPacketIsSkippedAndReadingGoesOn) {
   EXPECT_EQ(contents.packets[1].firstRecordUs, 3);
   ASSERT_EQ(contents.problems.size(), 1u);
   EXPECT_EQ(contents.problems[0].fileOffset, 8 + packetSize);
+}
+
+// A write that fails part-way (here: the file-size limit cuts the second packet off in the
+// middle, as a full disk would) is cut back, so the packets written after it stay readable.
+// In a child process, since the limit holds for the whole process.
+TEST(TelemetryFile, AWriteThatFailsPartWayIsCutBackAndLaterPacketsStayReadable) {
+  TempDir dir;
+  const auto path = dir / "s.vtlm";
+  const std::size_t packetBytes = 4 + 20 + 3 * 56 + 2;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+    TelemetryFileWriter writer(path);
+    writer.Append(Records(3, 1), 1, 3, "{}");
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    const rlim_t hard = limit.rlim_max;
+    limit.rlim_cur = 8 + packetBytes + packetBytes / 2;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    bool failed = false;
+    try {
+      writer.Append(Records(3, 2), 2, 3, "{}");
+    } catch (const TelemetryFileError&) {
+      failed = true;
+    }
+    limit.rlim_cur = hard;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    writer.Append(Records(3, 3), 3, 3, "{}");
+    writer.Append(Records(3, 4), 4, 3, "{}");
+    ::_exit(failed ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "the cut write did not fail";
+  const auto contents = ReadTelemetryFile(path);
+  EXPECT_TRUE(contents.problems.empty()) << contents.problems[0].message;
+  ASSERT_EQ(contents.packets.size(), 3u);
+  EXPECT_EQ(contents.packets[0].firstRecordUs, 1);
+  EXPECT_EQ(contents.packets[1].firstRecordUs, 3);
+  EXPECT_EQ(contents.packets[1].records, Records(3, 3));
+  EXPECT_EQ(contents.packets[2].firstRecordUs, 4);
+  EXPECT_EQ(std::filesystem::file_size(path), 8 + 3 * packetBytes);
+}
+
+// A file with a cut packet between whole ones (written before cutting back, or where the cut
+// itself failed): the reader says where and reads on from the next whole packet.
+TEST(TelemetryFile, ACutPacketInTheMiddleIsSkippedUpToTheNextWholeOne) {
+  TempDir dir;
+  const auto path = dir / "s.vtlm";
+  {
+    TelemetryFileWriter writer(path);
+    for (std::int64_t i = 1; i <= 4; ++i) writer.Append(Records(2, static_cast<std::uint8_t>(i)), i, 2, R"({"n":1})");
+  }
+  auto bytes = FileBytes(path);
+  const std::size_t packetBytes = 4 + 20 + 112 + 7;
+  const std::size_t second = 8 + packetBytes;
+  bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(second + 50),
+              bytes.begin() + static_cast<std::ptrdiff_t>(second + packetBytes));
+  WriteBytes(path, bytes);
+
+  const auto contents = ReadTelemetryFile(path);
+  ASSERT_EQ(contents.packets.size(), 3u);
+  EXPECT_EQ(contents.packets[0].firstRecordUs, 1);
+  EXPECT_EQ(contents.packets[1].firstRecordUs, 3);
+  EXPECT_EQ(contents.packets[2].firstRecordUs, 4);
+  ASSERT_EQ(contents.problems.size(), 1u);
+  EXPECT_EQ(contents.problems[0].fileOffset, second);
+  EXPECT_NE(contents.problems[0].message.find(fmt::format("50 bytes skipped up to the next whole packet at byte {}",
+                                                          second + 50)),
+            std::string::npos)
+      << contents.problems[0].message;
 }
 
 TEST(TelemetryFile, RecordCountDisagreeingWithRecordBytesIsReportedButKept) {

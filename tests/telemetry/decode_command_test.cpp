@@ -9,6 +9,7 @@
 
 #include "../desktop/temp_dir.hpp"
 #include "../support/vantrel_program.hpp"
+#include "recorder_fixture.hpp"
 #include "android/device_clock.hpp"
 #include "desktop/host/desktop_host.hpp"
 #include "host/host_activity.hpp"
@@ -126,6 +127,69 @@ TEST(TelemetryDecodeCommand, NotATelemetryFileFails) {
   EXPECT_NE(run.status, 0);
   EXPECT_NE(run.err.find("telemetry decode:"), std::string::npos) << run.err;
   EXPECT_EQ(run.out, "");
+}
+
+// A session recorded by the recorder: a second with gaze and pupils, a second with gaze only,
+// a pause, half a second with neither.
+class DecodeSession : public telemetry_test::RecorderTest {
+ protected:
+  std::filesystem::path Record() {
+    EyesOn();
+    Build();
+    Run(1);
+    input.pupilDilation = {std::nullopt, std::nullopt};
+    Run(1);
+    engine.SetPaused(true);
+    Run(5);
+    Resume();
+    input.gazeDirection.reset();
+    Run(0.5);
+    recorder->Finish();
+    return host->telemetryFiles().at(0);
+  }
+};
+
+TEST_F(DecodeSession, SummaryCountsPacketsRecordsAndTheSharesWithGazeAndPupil) {
+  const ProgramRun run = Vantrel("telemetry decode --summary " + Record().string(), dir);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out,
+            "packets             3 (1 end, 1 pause, 1 samples)\n"
+            "records             150\n"
+            "skipped ticks       0\n"
+            "valid gaze          80.0 % of records\n"
+            "valid pupil         40.0 % of records\n"
+            // Each record is taken in the first frame after its tick, up to 14 ms late at 72 Hz,
+            // which shows over the 2.5 s recorded; over longer sessions the rate reads 60.00.
+            "records per second  59.87\n"
+            "file problems       0\n");
+}
+
+TEST_F(DecodeSession, SummaryAsJsonAndWithACutFile) {
+  const auto file = Record();
+  std::filesystem::resize_file(file, std::filesystem::file_size(file) - 10);  // into the end packet
+  const ProgramRun run = Vantrel("telemetry decode --summary --format jsonl " + file.string(), dir);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("truncated packet"), std::string::npos) << run.err;
+  const boost::json::object summary = boost::json::parse(run.out).as_object();
+  EXPECT_EQ(summary.at("packets"), 2);
+  EXPECT_EQ(summary.at("records"), 120);
+  EXPECT_EQ(summary.at("validPupilShare").to_number<double>(), 0.5);
+  EXPECT_EQ(summary.at("fileProblems"), 1);
+}
+
+TEST_F(DecodeSession, RecordRowsCarryTheirPacketsContext) {
+  const ProgramRun run = Vantrel("telemetry decode --format jsonl " + Record().string(), dir);
+  EXPECT_EQ(run.status, 0) << run.err;
+  const auto lines = Lines(run.out);
+  ASSERT_EQ(lines.size(), 150u);
+  const boost::json::object first = boost::json::parse(lines.front()).as_object();
+  const boost::json::object last = boost::json::parse(lines.back()).as_object();
+  EXPECT_EQ(first.at("packet_kind"), "samples");
+  EXPECT_EQ(last.at("packet_kind"), "end");
+  EXPECT_EQ(first.at("main_time").to_number<double>(), 0);
+  EXPECT_EQ(last.at("left_pupil_mm"), nullptr);
+  EXPECT_EQ(first.at("left_pupil_mm").to_number<double>(), 3.0);
 }
 
 }  // namespace

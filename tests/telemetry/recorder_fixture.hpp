@@ -105,6 +105,14 @@ struct RecorderOptions {
   std::function<void(desktop::DesktopHost&)> provideHost;
 };
 
+// Options with the changes `change` makes to the defaults.
+template <class Change>
+RecorderOptions With(Change change) {
+  RecorderOptions options;
+  change(options);
+  return options;
+}
+
 class RecorderTest : public ::testing::Test {
  protected:
   void Build(RecorderOptions options = {}) {

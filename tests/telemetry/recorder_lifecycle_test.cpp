@@ -19,7 +19,7 @@ std::vector<std::string> Kinds(const std::vector<ReceivedPacket>& packets) {
 class RecorderLifecycle : public RecorderTest {};
 
 TEST_F(RecorderLifecycle, TheHostEndingTheStreamGetsOneEndPacketAndNothingAfter) {
-  Build({.hostScript = R"([{"at": 2.0, "event": "stopTelemetry"}])"});
+  Build(With([](auto& o) { o.hostScript = R"([{"at": 2.0, "event": "stopTelemetry"}])"; }));
   Run(3.5);
   const auto packets = Received();
   // The status poll runs once a second from the first frame, at 1.3 ms: the stop at 1.5 s on
@@ -80,10 +80,12 @@ class FlakyHost final : public ForwardingHost {
 class FailingSubmits : public RecorderLifecycle {
  protected:
   void SetUp() override {
-    Build({.provideHost = [this](desktop::DesktopHost& desktopHost) {
-      flaky = std::make_unique<FlakyHost>(desktopHost.bridge());
-      engine.services().Provide<android::JavaBridge>(flaky.get());
-    }});
+    Build(With([this](auto& o) {
+      o.provideHost = [this](desktop::DesktopHost& desktopHost) {
+        flaky = std::make_unique<FlakyHost>(desktopHost.bridge());
+        engine.services().Provide<android::JavaBridge>(flaky.get());
+      };
+    }));
   }
   void TearDown() override { engine.NewScene("closed"); }
   std::unique_ptr<FlakyHost> flaky;
@@ -141,11 +143,11 @@ TEST_P(IdleRecorder, RecordsAndSendsNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, IdleRecorder,
     ::testing::Values(
-        IdleCase{"NoHost", {.host = false}, {"[PicoTelemetry] Initialization unavailable: AndroidJavaException"}},
-        IdleCase{"HostWithoutTheMethod",
-                 {.hostOptions = {.missingMethods = {"openPicoTelemetry"}}},
+        IdleCase{"NoHost", With([](auto& o) { o.host = false; }),
                  {"[PicoTelemetry] Initialization unavailable: AndroidJavaException"}},
-        IdleCase{"StreamRefused", {.hostOptions = {.telemetry = false}}, {}}),
+        IdleCase{"HostWithoutTheMethod", With([](auto& o) { o.hostOptions.missingMethods = {"openPicoTelemetry"}; }),
+                 {"[PicoTelemetry] Initialization unavailable: AndroidJavaException"}},
+        IdleCase{"StreamRefused", With([](auto& o) { o.hostOptions.telemetry = false; }), {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RecorderLifecycle, DestroyFinishesAndReleasesTheLuminanceTexture) {

@@ -101,7 +101,7 @@ TEST_F(RecorderRecords, EyeFieldsAndContextFollowTheHeadset) {
 
 TEST_F(RecorderRecords, WithoutTheEyeManagerEyeTrackingStaysOff) {
   EyesOn();
-  Build({.eyeManager = false});
+  Build(With([](auto& o) { o.eyeManager = false; }));
   Run(0.3);
   recorder->Finish();
   const auto packets = Received();
@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RecorderRecords, WithoutAMovieTrainingNoTargetsAndNoBreathingPhase) {
   EyesOn();
-  Build({.movie = false});
+  Build(With([](auto& o) { o.movie = false; }));
   Run(0.1);
   recorder->Finish();
   const auto packets = Received();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -129,6 +130,42 @@ TEST(TelemetryTable, CsvHasAHeaderAndOneRowPerRecord) {
     EXPECT_EQ(b.at(column), "") << column;
   EXPECT_EQ(b.at("aoi_evaluated"), "0");
   for (const char* column : {"left_gaze_x", "left_pupil_mm", "right_point_z"}) EXPECT_EQ(a.at(column), "") << column;
+  // Each record carries its packet's context: the grid and the videos' state when it was sent.
+  for (const auto* row : {&a, &b}) {
+    EXPECT_EQ(row->at("packet_kind"), "samples");
+    EXPECT_EQ(row->at("luma8x8").substr(0, 4), "7 0 ");
+    EXPECT_EQ(row->at("main_time"), "0");
+    EXPECT_EQ(row->at("extra_visible"), "0");
+  }
+}
+
+// The recorder writes a context number that was not finite as null: the packet's records keep
+// their targets and breathing phase, and the value is an empty cell.
+TEST(TelemetryTable, ContextNumbersThatWereNotFiniteAreEmptyCells) {
+  TwoRecordPacket packet;
+  PicoHeadsetTelemetry::Context c;
+  const std::uint8_t aoi[] = {0x01 | 0x04, 2, 0, 2};
+  c.aoiAndBreathing = Base64Encode(aoi);
+  c.mainTime = std::numeric_limits<double>::quiet_NaN();
+  c.extraTime = std::numeric_limits<double>::infinity();
+  c.extraPosition = {0, -std::numeric_limits<float>::infinity(), 1};
+  packet.context = c.ToJson();
+  std::ostringstream records, packets, diagnostics;
+  TelemetryTableWriter(records, diagnostics, TelemetryTableFormat::Csv, TelemetryTableRows::Records)
+      .WritePacket(1, packet.View());
+  TelemetryTableWriter(packets, diagnostics, TelemetryTableFormat::Csv, TelemetryTableRows::Packets)
+      .WritePacket(1, packet.View());
+  EXPECT_EQ(diagnostics.str(), "");
+  const Table r = ReadCsv(records.str());
+  ASSERT_EQ(r.rows.size(), 2u);
+  EXPECT_EQ(r.rows[0].at("aoi_breathing_ball"), "1");
+  EXPECT_EQ(r.rows[0].at("breathing_phase_name"), "exhale");
+  EXPECT_EQ(r.rows[0].at("main_time"), "");
+  EXPECT_EQ(r.rows[0].at("extra_time"), "");
+  const Table p = ReadCsv(packets.str());
+  ASSERT_EQ(p.rows.size(), 1u);
+  EXPECT_EQ(p.rows[0].at("extraPosition.y"), "");
+  EXPECT_EQ(p.rows[0].at("extraPosition.z"), "1");
 }
 
 TEST(TelemetryTable, JsonLinesUseNullForWhatWasNotWritten) {
