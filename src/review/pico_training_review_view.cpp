@@ -58,7 +58,8 @@ void PicoTrainingReviewView::NextPage() {
 void PicoTrainingReviewView::ConfirmRead() {
   if (finished) return;
   finished = true;
-  engine().console().Log(fmt::format("[PicoTrainingReview] Acknowledged on page {} / {}", page + 1, report.pages.size()));
+  engine().console().Log(
+      fmt::format("[PicoTrainingReview] Acknowledged on page {} / {}", page + 1, report.pages.size()));
   if (acknowledge) acknowledge();
 }
 

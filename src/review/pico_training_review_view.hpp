@@ -57,13 +57,13 @@ class PicoTrainingReviewView final : public vorn::Component {
   };
 
   static constexpr int kRowsPerPage = 4;
-  static constexpr float kDistance = 2.2f;          // from the head, metres
-  static constexpr float kStartDelay = 1.25f;       // seconds before any button responds
-  static constexpr float kPageDelay = 0.4f;         // after paging
-  static constexpr float kResumeDelay = 0.5f;       // after pause and resume
-  static constexpr float kGazeSeconds = 3.0f;       // dwell that presses a looked-at button
-  static constexpr float kPickDistance = 6;         // buttons farther along a ray are not hit
-  static constexpr float kRayIdleLength = 3;        // a ray on no button ends this far out
+  static constexpr float kDistance = 2.2f;     // from the head, metres
+  static constexpr float kStartDelay = 1.25f;  // seconds before any button responds
+  static constexpr float kPageDelay = 0.4f;    // after paging
+  static constexpr float kResumeDelay = 0.5f;  // after pause and resume
+  static constexpr float kGazeSeconds = 3.0f;  // dwell that presses a looked-at button
+  static constexpr float kPickDistance = 6;    // buttons farther along a ray are not hit
+  static constexpr float kRayIdleLength = 3;   // a ray on no button ends this far out
   static constexpr vorn::Color kRayOnButtonColor{0, 1, 1, 1};
   static constexpr vorn::Color kRayIdleColor{0.5f, 0.5f, 0.5f, 1};
 

@@ -43,15 +43,17 @@ class Reader {
   template <class T>
   void Member(std::vector<T>& out, const json::value& value, const std::string& path) {
     const json::array* array = value.if_array();
-    if (!array) return Problem(path, fmt::format("expected an array, found {}; ignored", vorn::field_binding::KindOf(value)));
+    if (!array)
+      return Problem(path, fmt::format("expected an array, found {}; ignored", vorn::field_binding::KindOf(value)));
     out.reserve(array->size());
     for (std::size_t i = 0; i < array->size(); ++i) {
       const std::string itemPath = fmt::format("{}/{}", path, i);
       if (const json::object* object = (*array)[i].if_object()) {
         Record(out.emplace_back(), *object, itemPath);
       } else {
-        Problem(itemPath, fmt::format("expected an object, found {}; {} skipped", vorn::field_binding::KindOf((*array)[i]),
-                                      std::is_same_v<T, View::Page> ? "page" : "row"));
+        Problem(itemPath,
+                fmt::format("expected an object, found {}; {} skipped", vorn::field_binding::KindOf((*array)[i]),
+                            std::is_same_v<T, View::Page> ? "page" : "row"));
       }
     }
   }

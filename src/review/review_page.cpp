@@ -119,7 +119,7 @@ void PicoTrainingReviewView::Draw() {
 }
 
 vorn::TextMesh& PicoTrainingReviewView::Text(std::string_view name, std::string value, float x, float y, float size,
-                                              bool isValue) {
+                                             bool isValue) {
   if (name.starts_with(kRowLabel)) value = WrapRowLabel(std::move(value));
   Node& holder = scene().CreateNode(std::string(name), content.get());
   holder.SetLocalPosition({x, y, -0.02f});
@@ -149,7 +149,8 @@ vorn::BoxCollider& PicoTrainingReviewView::Button(std::string_view name, std::st
   engine().DestroyImmediate(*button.GetComponent<vorn::Collider>());
   auto& box = button.AddComponent<vorn::BoxCollider>();
   box.SetSize({1, 1, 0.03f});
-  Text(std::string(name) + "Text", std::string(caption), x, kButtonY, 0.014f, false).SetFontStyle(vorn::FontStyle::Bold);
+  Text(std::string(name) + "Text", std::string(caption), x, kButtonY, 0.014f, false)
+      .SetFontStyle(vorn::FontStyle::Bold);
   return box;
 }
 

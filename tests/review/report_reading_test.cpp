@@ -82,27 +82,27 @@ TEST_P(PageSplitting, PagesOfMoreThanFourRowsBecomePagesOfFour) {
   EXPECT_THAT(Shape(reading.report), ElementsAreArray(GetParam().shape));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rows, PageSplitting,
-    ::testing::Values(SplitCase{R"([{"title": "A", "rows": )" + Rows(9) + "}]", {"A:4", "A:4", "A:1"}},
-                      SplitCase{R"([{"title": "A", "rows": )" + Rows(4) + "}]", {"A:4"}},
-                      SplitCase{R"([{"title": "A", "rows": )" + Rows(5) + "}]", {"A:4", "A:1"}},
-                      SplitCase{R"([{"title": "A", "rows": )" + Rows(8) + "}]", {"A:4", "A:4"}},
-                      SplitCase{R"([{"title": "A"}, {"title": "B", "rows": )" + Rows(6) + R"(}, {"title": "C", "rows": )" +
-                                    Rows(2) + "}]",
-                                {"A:0", "B:4", "B:2", "C:2"}}));
+INSTANTIATE_TEST_SUITE_P(Rows, PageSplitting,
+                         ::testing::Values(SplitCase{R"([{"title": "A", "rows": )" + Rows(9) + "}]",
+                                                     {"A:4", "A:4", "A:1"}},
+                                           SplitCase{R"([{"title": "A", "rows": )" + Rows(4) + "}]", {"A:4"}},
+                                           SplitCase{R"([{"title": "A", "rows": )" + Rows(5) + "}]", {"A:4", "A:1"}},
+                                           SplitCase{R"([{"title": "A", "rows": )" + Rows(8) + "}]", {"A:4", "A:4"}},
+                                           SplitCase{R"([{"title": "A"}, {"title": "B", "rows": )" + Rows(6) +
+                                                         R"(}, {"title": "C", "rows": )" + Rows(2) + "}]",
+                                                     {"A:0", "B:4", "B:2", "C:2"}}));
 
 TEST_F(ReportReadingTest, SplitPagesKeepTheirTitleNoteAndRowOrder) {
-  const ReportReading reading = ReadReport(R"({"pages": [{"title": "HRV", "note": "Slow breathing", "rows": )" +
-                                           Rows(9) + "}]}");
+  const ReportReading reading =
+      ReadReport(R"({"pages": [{"title": "HRV", "note": "Slow breathing", "rows": )" + Rows(9) + "}]}");
   std::vector<std::string> labels;
   for (const View::Page& page : reading.report.pages) {
     EXPECT_EQ(page.title, "HRV");
     EXPECT_EQ(page.note, "Slow breathing");
     for (const View::Row& row : page.rows) labels.push_back(row.label + row.baseline + row.training);
   }
-  EXPECT_THAT(labels, ElementsAre("r0b0t0", "r1b1t1", "r2b2t2", "r3b3t3", "r4b4t4", "r5b5t5", "r6b6t6", "r7b7t7",
-                                  "r8b8t8"));
+  EXPECT_THAT(labels,
+              ElementsAre("r0b0t0", "r1b1t1", "r2b2t2", "r3b3t3", "r4b4t4", "r5b5t5", "r6b6t6", "r7b7t7", "r8b8t8"));
 }
 
 struct BrokenCase {
@@ -131,22 +131,33 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, BrokenReports,
     ::testing::Values(
         BrokenCase{"Empty", "", {kDefaultPage}, {}},
-        BrokenCase{"NotJson", R"({"title": "Summary", "pages": [)", {kDefaultPage},
+        BrokenCase{
+            "NotJson", R"({"title": "Summary", "pages": [)", {kDefaultPage}, {"not readable as JSON", kDefaultShown}},
+        BrokenCase{"InvalidUtf8",
+                   "{\"title\": \"\xC3\x28\", \"pages\": [{\"title\": \"A\"}]}",
+                   {kDefaultPage},
                    {"not readable as JSON", kDefaultShown}},
-        BrokenCase{"InvalidUtf8", "{\"title\": \"\xC3\x28\", \"pages\": [{\"title\": \"A\"}]}", {kDefaultPage},
-                   {"not readable as JSON", kDefaultShown}},
-        BrokenCase{"NotAnObject", R"([{"title": "A"}])", {kDefaultPage}, {"not a JSON object but an array", kDefaultShown}},
+        BrokenCase{
+            "NotAnObject", R"([{"title": "A"}])", {kDefaultPage}, {"not a JSON object but an array", kDefaultShown}},
         BrokenCase{"NoPages", R"({"title": "Mine", "score": 80})", {kDefaultPage}, {"no pages", kDefaultShown}},
         BrokenCase{"NullPages", R"({"title": "Mine", "pages": null})", {kDefaultPage}, {"no pages", kDefaultShown}},
-        BrokenCase{"PagesNotAnArray", R"({"pages": {"title": "A"}})", {kDefaultPage},
+        BrokenCase{"PagesNotAnArray",
+                   R"({"pages": {"title": "A"}})",
+                   {kDefaultPage},
                    {"/pages: expected an array, found an object", "no pages", kDefaultShown}},
-        BrokenCase{"NullAndNumberPages", R"({"score": 50, "pages": [null, {"title": "B"}, 7]})", {"B:0"},
+        BrokenCase{"NullAndNumberPages",
+                   R"({"score": 50, "pages": [null, {"title": "B"}, 7]})",
+                   {"B:0"},
                    {"/pages/0: expected an object, found null; page skipped",
                     "/pages/2: expected an object, found a number; page skipped"},
                    50},
-        BrokenCase{"OnlyBrokenPages", R"({"score": 50, "pages": [null, "A"]})", {kDefaultPage},
+        BrokenCase{"OnlyBrokenPages",
+                   R"({"score": 50, "pages": [null, "A"]})",
+                   {kDefaultPage},
                    {"/pages/0", "/pages/1", "no pages", kDefaultShown}},
-        BrokenCase{"BrokenRows", R"({"pages": [{"title": "A", "rows": [null, {"label": "x"}, []]}]})", {"A:1"},
+        BrokenCase{"BrokenRows",
+                   R"({"pages": [{"title": "A", "rows": [null, {"label": "x"}, []]}]})",
+                   {"A:1"},
                    {"/pages/0/rows/0: expected an object, found null; row skipped",
                     "/pages/0/rows/2: expected an object, found an array; row skipped"}},
         BrokenCase{"WrongTypes",
@@ -155,12 +166,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {"/title: expected a string, found a number", "/score: expected an integer, found a string",
                     "/pages/0/title: expected a string", "/pages/0/note: expected a string",
                     "/pages/0/rows: expected an array, found a string"}},
-        BrokenCase{"ScoreOutOfRange", R"({"score": 3000000000, "pages": [{"title": "A"}]})", {"A:0"}, {"/score: integer"}},
+        BrokenCase{
+            "ScoreOutOfRange", R"({"score": 3000000000, "pages": [{"title": "A"}]})", {"A:0"}, {"/score: integer"}},
         BrokenCase{"FractionalScore", R"({"score": 72.5, "pages": [{"title": "A"}]})", {"A:0"}, {"/score"}},
         BrokenCase{"WholeScoreAsDecimal", R"({"score": 72.0, "pages": [{"title": "A"}]})", {"A:0"}, {}, 72},
-        BrokenCase{"AbsurdlyDeep",
-                   R"({"pages": [{"title": "A", "note": )" + std::string(100000, '[') + std::string(100000, ']') + "}]}",
-                   {kDefaultPage}, {"not readable as JSON", kDefaultShown}}),
+        BrokenCase{
+            "AbsurdlyDeep",
+            R"({"pages": [{"title": "A", "note": )" + std::string(100000, '[') + std::string(100000, ']') + "}]}",
+            {kDefaultPage},
+            {"not readable as JSON", kDefaultShown}}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(ReportReadingTest, TheDefaultReportWithoutACatalogueShowsItsEnglishKeys) {

@@ -42,8 +42,8 @@ TEST_F(ReviewPageTest, NineRowsArePagedAsFourFourAndOneWithTheirTitleAndNote) {
     int rows;
     std::string firstLabel;
   };
-  for (const Expected& expected : {Expected{"1 / 3", 4, "Row 0"}, Expected{"2 / 3", 4, "Row 4"}, Expected{"3 / 3", 1, "Row 8"},
-                                   Expected{"1 / 3", 4, "Row 0"}}) {
+  for (const Expected& expected : {Expected{"1 / 3", 4, "Row 0"}, Expected{"2 / 3", 4, "Row 4"},
+                                   Expected{"3 / 3", 1, "Row 8"}, Expected{"1 / 3", 4, "Row 0"}}) {
     SCOPED_TRACE(expected.counter + " " + expected.firstLabel);
     EXPECT_EQ(s.Text("PageNumber"), expected.counter);
     EXPECT_EQ(s.Text("PageTitle"), "Heart-rate variability");
@@ -108,28 +108,35 @@ TEST_P(RowLabelWrapping, LongLabelsBreakAtTheLastSpaceBeforeTheirMiddle) {
 
 INSTANTIATE_TEST_SUITE_P(
     Labels, RowLabelWrapping,
-    ::testing::Values(
-        WrapCase{"abcdefghij klmnopqrs tuvwx", "abcdefghij klmnopqrs tuvwx"},         // 26: one line
-        WrapCase{"Heart rate at rest, average", "Heart rate at\nrest, average"},       // 27
-        WrapCase{"abcdefghijklmn opqrstuvwxyz0", "abcdefghijklmn\nopqrstuvwxyz0"},   // space right at the middle
-        WrapCase{"abcdefghijklmnopqrstuvwxyz0", "abcdefghijklmnopqrstuvwxyz0"},       // no space
-        WrapCase{" abcdefghijklmnopqrstuvwxyz", " abcdefghijklmnopqrstuvwxyz"},       // only at index 0
-        WrapCase{"abcdefghijklmnopqrst uvwxyz", "abcdefghijklmnopqrst uvwxyz"},       // only after the middle
-        // Counted in characters, not bytes: 24 Hebrew characters stay, 32 break at the 15th.
-        WrapCase{"שונות קצב הלב בזמן מנוחה", "שונות קצב הלב בזמן מנוחה"},
-        WrapCase{"מרווח ממוצע בין פעימות הלב (IBI)", "מרווח ממוצע בין\nפעימות הלב (IBI)"},
-        // A character beyond the basic plane counts twice, as in the host's strings.
-        WrapCase{"😀😀😀😀😀😀😀 😀😀😀😀😀😀", "😀😀😀😀😀😀😀\n😀😀😀😀😀😀"}));
+    ::testing::Values(WrapCase{"abcdefghij klmnopqrs tuvwx", "abcdefghij klmnopqrs tuvwx"},     // 26: one line
+                      WrapCase{"Heart rate at rest, average", "Heart rate at\nrest, average"},  // 27
+                      WrapCase{"abcdefghijklmn opqrstuvwxyz0",
+                               "abcdefghijklmn\nopqrstuvwxyz0"},  // space right at the middle
+                      WrapCase{"abcdefghijklmnopqrstuvwxyz0", "abcdefghijklmnopqrstuvwxyz0"},  // no space
+                      WrapCase{" abcdefghijklmnopqrstuvwxyz", " abcdefghijklmnopqrstuvwxyz"},  // only at index 0
+                      WrapCase{"abcdefghijklmnopqrst uvwxyz", "abcdefghijklmnopqrst uvwxyz"},  // only after the middle
+                      // Counted in characters, not bytes: 24 Hebrew characters stay, 32 break at the 15th.
+                      WrapCase{"שונות קצב הלב בזמן מנוחה", "שונות קצב הלב בזמן מנוחה"},
+                      WrapCase{"מרווח ממוצע בין פעימות הלב (IBI)", "מרווח ממוצע בין\nפעימות הלב (IBI)"},
+                      // A character beyond the basic plane counts twice, as in the host's strings.
+                      WrapCase{"😀😀😀😀😀😀😀 😀😀😀😀😀😀", "😀😀😀😀😀😀😀\n😀😀😀😀😀😀"}));
 
 // x of the columns and buttons from left to right; right to left mirrors them.
 struct Column {
   std::string name;
   float x;
 };
-const Column kColumns[] = {{"RowLabel0", -0.6f},     {"RowBase0", 0.06f},       {"RowTraining0", 0.57f},
-                           {"BaselineHeader", 0.06f}, {"TrainingHeader", 0.57f}, {"MoreDetails", -0.47f},
-                           {"MoreDetailsText", -0.47f}, {"ReadAndFinish", 0.47f}, {"ReadAndFinishText", 0.47f},
-                           {"Title", 0},             {"PageNumber", 0}};
+const Column kColumns[] = {{"RowLabel0", -0.6f},
+                           {"RowBase0", 0.06f},
+                           {"RowTraining0", 0.57f},
+                           {"BaselineHeader", 0.06f},
+                           {"TrainingHeader", 0.57f},
+                           {"MoreDetails", -0.47f},
+                           {"MoreDetailsText", -0.47f},
+                           {"ReadAndFinish", 0.47f},
+                           {"ReadAndFinishText", 0.47f},
+                           {"Title", 0},
+                           {"PageNumber", 0}};
 
 class Direction : public ReviewPageTest, public ::testing::WithParamInterface<std::string> {};
 
@@ -183,8 +190,8 @@ TEST_F(ReviewPageTest, LongTextsAreShrunkIntoTheirBoxes) {
   ReviewSession s(dir.path());
   const std::string longText = "A very long text that the host did not think about at all, going on and on";
   s.Open(R"({"title": ")" + longText + R"(", "baselineLabel": ")" + longText + R"(", "next": ")" + longText +
-         R"(", "footer": ")" + longText + longText + longText + longText + R"(", "pages": [{"title": "A", "rows": [{"label": ")" +
-         longText + " " + longText + R"("}]}]})");
+         R"(", "footer": ")" + longText + longText + longText + longText +
+         R"(", "pages": [{"title": "A", "rows": [{"label": ")" + longText + " " + longText + R"("}]}]})");
   s.Frame(3);
   struct Box {
     std::string name;

@@ -45,9 +45,9 @@ class ShippedReports : public ::testing::TestWithParam<ShippedReport> {};
 
 TEST_P(ShippedReports, ArePagedByTriggerAndAcknowledgedByGazeEndingTheRunOnce) {
   TempDir data;
-  const auto run = RunReview("--language " + GetParam().language + " --review-report " VANTREL_ASSETS_DIR "/host/" +
-                                 GetParam().file,
-                             data, GetParam().script);
+  const auto run =
+      RunReview("--language " + GetParam().language + " --review-report " VANTREL_ASSETS_DIR "/host/" + GetParam().file,
+                data, GetParam().script);
   ASSERT_EQ(run.exitCode, 0) << run.output;
   EXPECT_THAT(run.output, HasSubstr("ended by the scene")) << run.output;
   EXPECT_THAT(run.output, Not(HasSubstr("[warning]"))) << run.output;
