@@ -6,6 +6,7 @@
 #include "review/register.hpp"
 #include "telemetry/register.hpp"
 #include "text/register.hpp"
+#include "training/register.hpp"
 #include "world/register.hpp"
 #include "xr/components.hpp"
 
@@ -22,6 +23,7 @@ void RegisterAllComponents(vorn::ComponentRegistry& registry) {
   RegisterWorldComponents(registry);
   RegisterInteractionComponents(registry);
   pico::RegisterReviewComponents(registry);
+  pico::RegisterTrainingComponents(registry);
 }
 
 }  // namespace vantrel::app
