@@ -114,6 +114,7 @@ void PicoPanoramicTraining::LeaveMovie() { ShowTrainingSummary(""); }
 void PicoPanoramicTraining::ShowTrainingSummary(std::string_view) {
   if (leaving) return;
   leaving = true;
+  if (headsetTelemetry) headsetTelemetry->Finish();
   if (breathingVoice) breathingVoice->StopPrompts();
   if (video) video->Stop();
   if (dragging) dragging->SuspendForReview();
@@ -137,6 +138,7 @@ bool PicoPanoramicTraining::ReceiveHostMessage(std::string_view method, const st
 }
 
 void PicoPanoramicTraining::OnDestroy() {
+  if (headsetTelemetry) headsetTelemetry->Finish();
   if (breathingVoice) breathingVoice->StopPrompts();
   if (video) video->Stop();
   if (texture) {

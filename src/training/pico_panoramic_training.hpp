@@ -14,7 +14,8 @@
 // materials, meshes and textures when it is destroyed.
 //
 // Spread over files by concern: setup.cpp (start sequence, text helpers), playback.cpp,
-// instruments.cpp, breathing.cpp, loop.cpp (per-frame loop, exits, summary, clean-up).
+// instruments.cpp, breathing.cpp, loop.cpp (per-frame loop, exits, summary, clean-up),
+// telemetry.cpp (what the headset telemetry reads).
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -28,6 +29,8 @@
 #include "android/host_message.hpp"
 #include "relay/records.hpp"
 #include "relay/web_socket_client.hpp"
+#include "telemetry/pico_headset_telemetry.hpp"
+#include "telemetry/telemetry_source.hpp"
 #include "vorn/core/component.hpp"
 #include "vorn/core/math.hpp"
 #include "vorn/core/node.hpp"
@@ -46,7 +49,9 @@ namespace vantrel::pico {
 class PicoBreathingVoice;
 class PicoVrDrag;
 
-class PicoPanoramicTraining final : public vorn::Component, public android::HostMessageReceiver {
+class PicoPanoramicTraining final : public vorn::Component,
+                                    public android::HostMessageReceiver,
+                                    public TelemetrySource {
  public:
   static constexpr float PanoramaRotationDegrees = 90;
   static inline vorn::Vector3 RemainingTimeDefaultPosition{-0.18f, 0.49f, 0};
@@ -151,6 +156,12 @@ class PicoPanoramicTraining final : public vorn::Component, public android::Host
   void ShowTrainingSummary(std::string_view ignored);
   bool ReceiveHostMessage(std::string_view method, const std::string& argument) override;
 
+  // --- What the headset telemetry reads (telemetry.cpp).
+  const vorn::Texture* TelemetryTexture() const override;
+  int TelemetryBreathingPhase() const override;
+  void FillTelemetryContext(PicoHeadsetTelemetry::Context& context) const override;
+  int TelemetryTargets(const vorn::Vector3& origin, const vorn::Vector3& direction) const override;
+
   BOOST_DESCRIBE_CLASS(PicoPanoramicTraining, (vorn::Component),
                        (PanoramicShader, ScreenShader, GraphShader, BreathingShader), (), ())
 
@@ -212,6 +223,7 @@ class PicoPanoramicTraining final : public vorn::Component, public android::Host
   bool movieFailed = false;
   vorn::Handle<PicoBreathingVoice> breathingVoice;
   vorn::Handle<vorn::VideoPlayer> video;
+  vorn::Handle<PicoHeadsetTelemetry> headsetTelemetry;
   vorn::Handle<PicoVrDrag> dragging;
   vorn::Handle<vorn::RenderTexture> texture;
   vorn::Handle<vorn::Material> sky;

@@ -77,6 +77,9 @@ bool PicoPanoramicTraining::SetUpSession() {
   }
   head = rig && rig->head() ? rig->head() : &view->node();
 
+  headsetTelemetry = &node().AddComponent<PicoHeadsetTelemetry>();
+  headsetTelemetry->Initialize(head.get(), this);
+
   host::FetchActivity(engine())->registerTrainingReviewTarget(node().name());
 
   QuietScene(rig ? &rig->node() : nullptr);

@@ -66,7 +66,8 @@ TEST_F(SessionLoopTest, TheDeadlineCountsDownAndEndsTheSession) {
   EXPECT_FALSE(SummaryShown());
   RunFor(1);
   ExpectSummaryShown();
-  EXPECT_THAT(Events(), ElementsAre("hostStarted", "registerTrainingReviewTarget", "movieFirstFrame", "beginTrainingReview"));
+  EXPECT_THAT(Events(), ElementsAre("hostStarted", "openPicoTelemetry", "registerTrainingReviewTarget", "movieFirstFrame",
+                                    "beginTrainingReview"));
 }
 
 TEST_F(SessionLoopTest, ADeadlineAlreadyPastEndsTheSessionOnTheFirstLoopFrame) {

@@ -141,7 +141,9 @@ TEST_F(TrainingTest, PanelLayoutAndDragRegistration) {
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->parent(), p.parent);
     ExpectNear(node->localPosition(), p.position);
-    if (p.characterSize > 0) EXPECT_FLOAT_EQ(node->GetComponent<vorn::TextMesh>()->characterSize(), p.characterSize);
+    if (p.characterSize > 0) {
+      EXPECT_FLOAT_EQ(node->GetComponent<vorn::TextMesh>()->characterSize(), p.characterSize);
+    }
   }
   EXPECT_FLOAT_EQ(Find("BreathingGuide70PercentTransparent")->localScale().x, 0.28f);
   vorn::Node& exitText = *Find("MovieExit")->FindChild("Exit");
@@ -235,10 +237,11 @@ TEST_F(TrainingTest, AFailingHostCallEndsTheStartSequenceThere) {
   EXPECT_TRUE(Logged("[PicoMovie] Saved application UI language=en"));
   EXPECT_TRUE(engine.scene().FindObjectOfType<xr::CameraRig>()->VRModeEnabled);
   EXPECT_TRUE(Find("Backdrop")->GetComponent<vorn::Renderable>()->enabled());  // the quieting came later
+  EXPECT_NE(training->node().GetComponent<PicoHeadsetTelemetry>(), nullptr);  // made just before
   EXPECT_EQ(Dragging(), nullptr);
   EXPECT_EQ(Find("MovieLiveMetrics"), nullptr);
-  EXPECT_THAT(Events(), ElementsAre("hostStarted"));
-  EXPECT_EQ(host->openReferences(), 0);
+  EXPECT_THAT(Events(), ElementsAre("hostStarted", "openPicoTelemetry"));
+  EXPECT_EQ(host->openReferences(), 1);  // the telemetry's own, kept while it records
 }
 
 struct CaptionCase {

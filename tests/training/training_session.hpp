@@ -78,18 +78,18 @@ inline std::string FileUrl(const std::filesystem::path& file) { return "file://"
 
 struct SessionSetup {
   std::string language = "en";
-  std::optional<double> sessionSeconds;  // the deadline this many seconds after the start
-  std::set<std::string, std::less<>> missingMethods;
-  std::optional<double> reviewAt;  // the host asks for the review from then on
+  std::optional<double> sessionSeconds{};  // the deadline this many seconds after the start
+  std::set<std::string, std::less<>> missingMethods{};
+  std::optional<double> reviewAt{};  // the host asks for the review from then on
   bool rig = true;
   bool camera = true;
   // The "pico_movie" path preference (the sample flat movie unless a test says otherwise);
   // absent: none stored, so the default device path plays.
   std::optional<std::string> movie = FileUrl(SampleMedia("flat_16x9.mp4"));
   // Further preferences: file, key, value.
-  std::vector<std::tuple<std::string, std::string, desktop::PreferenceValue>> preferences;
+  std::vector<std::tuple<std::string, std::string, desktop::PreferenceValue>> preferences{};
   // Added before the training, as authored scene content.
-  std::function<void(vorn::Scene&)> author;
+  std::function<void(vorn::Scene&)> author{};
 };
 
 class TrainingTest : public ::testing::Test {
