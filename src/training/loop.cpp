@@ -7,6 +7,7 @@
 
 #include "host/host_activity.hpp"
 #include "interaction/pico_vr_drag.hpp"
+#include "review/pico_training_review_view.hpp"
 #include "training/number_text.hpp"
 #include "training/pico_breathing_voice.hpp"
 #include "training/pico_panoramic_training.hpp"
@@ -127,8 +128,12 @@ void PicoPanoramicTraining::ShowTrainingSummary(std::string_view) {
     camera->SetClearFlags(vorn::CameraClearFlags::SolidColor);
     camera->SetBackgroundColor(kSummaryBackground);
   }
-  // The report is the summary view's to show; the host learns that the review has begun.
-  host::FetchActivity(engine())->beginTrainingReview();
+  const std::string report = host::FetchActivity(engine())->beginTrainingReview();
+  auto& view = scene().CreateNode("PicoTrainingReview").AddComponent<PicoTrainingReviewView>();
+  trainingReview = &view;
+  // Holds the engine, not the training, which may be gone when the person acknowledges.
+  view.Initialize(report, hebrew, head.get(), GraphShader.get(),
+                  [engine = &engine()] { host::FetchActivity(*engine)->completeVrExit(); });
 }
 
 bool PicoPanoramicTraining::ReceiveHostMessage(std::string_view method, const std::string& argument) {

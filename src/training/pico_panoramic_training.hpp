@@ -47,6 +47,7 @@
 namespace vantrel::pico {
 
 class PicoBreathingVoice;
+class PicoTrainingReviewView;
 class PicoVrDrag;
 
 class PicoPanoramicTraining final : public vorn::Component,
@@ -247,6 +248,7 @@ class PicoPanoramicTraining final : public vorn::Component,
   bool loggedLive = false;
   bool hudReady = false;
   bool systemHomeRequested = false;
+  vorn::Handle<PicoTrainingReviewView> trainingReview;
   float nextReviewCheck = 0;
 
   // Where the movie comes from, as the host named it (the player gets its local form).

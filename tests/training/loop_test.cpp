@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "android/host_message.hpp"
+#include "review/pico_training_review_view.hpp"
 #include "training_session.hpp"
 #include "vorn/core/scene.hpp"
 #include "vorn/render/mesh_filter.hpp"
@@ -48,6 +49,9 @@ class SessionLoopTest : public TrainingTest {
     EXPECT_EQ(camera->clearFlags(), vorn::CameraClearFlags::SolidColor);
     EXPECT_EQ(camera->backgroundColor(), kDarkBlue);
     EXPECT_FALSE(Player()->isPlaying());
+    vorn::Node* review = Find("PicoTrainingReview");
+    ASSERT_NE(review, nullptr);
+    EXPECT_NE(review->GetComponent<PicoTrainingReviewView>(), nullptr);
   }
   bool SummaryShown() { return HostSaw("beginTrainingReview"); }
   void Playing() { ASSERT_TRUE(FramesUntil([&] { return HostSaw("movieFirstFrame"); })); }
@@ -68,6 +72,13 @@ TEST_F(SessionLoopTest, TheDeadlineCountsDownAndEndsTheSession) {
   ExpectSummaryShown();
   EXPECT_THAT(Events(), ElementsAre("hostStarted", "openPicoTelemetry", "registerTrainingReviewTarget", "movieFirstFrame",
                                     "beginTrainingReview"));
+
+  // The person reads the summary and looks at "I have read, finish" for three seconds: the
+  // host completes the exit and closes the view.
+  LookAt(kHead + vorn::Vector3(0.47f, -0.73f, 2.19f));
+  RunFor(5);
+  EXPECT_EQ(Events().back(), "completeVrExit");
+  EXPECT_TRUE(engine.quitRequested());
 }
 
 TEST_F(SessionLoopTest, ADeadlineAlreadyPastEndsTheSessionOnTheFirstLoopFrame) {
