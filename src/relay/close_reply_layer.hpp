@@ -5,9 +5,13 @@
 // behaviour. So the control callback only arms this layer; the next write below the stream is
 // then Beast's close reply, and the layer writes the same masked frame (Beast's mask key) with
 // our code and reason instead. Every other byte passes through untouched.
+//
+// Every close frame Beast writes (a reply, or the close that fails a connection) also starts
+// the closing handshake, which Beast does not time: the layer tells its owner, who bounds it.
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -44,8 +48,14 @@ class CloseReplyLayer {
     return next_.async_read_some(buffers, std::forward<Token>(token));
   }
 
+  // Called with the close code when a close frame goes out (the server's close answered, or
+  // the connection failed: 1009 too big, 1002 a protocol error).
+  void OnCloseWritten(std::function<void(std::uint16_t)> onClose) { onClose_ = std::move(onClose); }
+
   template <class ConstBuffers, class Token>
   auto async_write_some(const ConstBuffers& buffers, Token&& token) {
+    if (onClose_)
+      if (const int code = CloseCodeOf(buffers); code >= 0) onClose_(armed_ ? code_ : static_cast<std::uint16_t>(code));
     if (!armed_ || !RewriteCloseFrame(buffers))
       return next_.async_write_some(buffers, std::forward<Token>(token));
     armed_ = false;
@@ -64,6 +74,18 @@ class CloseReplyLayer {
   }
 
  private:
+  // The code of the one masked close frame `buffers` hold (0 when it has none), or -1.
+  template <class ConstBuffers>
+  static int CloseCodeOf(const ConstBuffers& buffers) {
+    std::array<std::uint8_t, 2 + 4 + 125> frame;
+    const std::size_t size = boost::asio::buffer_size(buffers);
+    if (size < 6 || size > frame.size()) return -1;
+    boost::asio::buffer_copy(boost::asio::buffer(frame), buffers);
+    if (frame[0] != 0x88 || (frame[1] & 0x80) == 0 || size != std::size_t{6} + (frame[1] & 0x7F)) return -1;
+    if (size < 8) return 0;
+    return ((frame[6] ^ frame[2]) << 8) | (frame[7] ^ frame[3]);
+  }
+
   // True when `buffers` hold exactly one masked close frame; `frame_` then holds the
   // replacement.
   template <class ConstBuffers>
@@ -93,6 +115,7 @@ class CloseReplyLayer {
   bool armed_ = false;
   std::uint16_t code_ = 1000;
   std::string_view reason_;  // static text: the reply is fixed for the whole connection
+  std::function<void(std::uint16_t)> onClose_;
   std::array<std::uint8_t, 2 + 4 + 125> frame_{};
   std::size_t frameSize_ = 0;
 };

@@ -11,6 +11,7 @@
 #include "relay/byte_words.hpp"
 #include "relay/record_fields.hpp"
 #include "relay/text_rules.hpp"
+#include "relay/utf8_text.hpp"
 #include "relay/value_member_table.hpp"
 
 namespace vantrel::relay {
@@ -52,7 +53,8 @@ bool IsJsonNumber(std::string_view text) {
   return i == text.size();
 }
 
-// A few characters of the message around a failure, quoted, for the failure text.
+// A few characters of the message around a failure, quoted, for the failure text; invalid
+// bytes show as U+FFFD, since the text goes into logs and status texts.
 std::string Excerpt(std::string_view text, std::size_t at) {
   const auto continuation = [&](std::size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
   std::size_t from = std::min(text.size(), at > 8 ? at - 8 : 0);
@@ -62,7 +64,7 @@ std::string Excerpt(std::string_view text, std::size_t at) {
   std::string excerpt(text.substr(from, to - from));
   for (char& c : excerpt)
     if (static_cast<unsigned char>(c) < 0x20) c = ' ';
-  return "'" + excerpt + "'";
+  return "'" + ValidUtf8(excerpt) + "'";
 }
 
 }  // namespace
@@ -362,13 +364,16 @@ class EnvelopeReader::Parser {
   }
 
   void Check(simdjson::error_code error) {
-    if (error) Fail(simdjson::error_message(error));
+    if (!error) return;
+    // The reader finds invalid UTF-8 before it walks anything, so it has no place for it.
+    if (error == simdjson::UTF8_ERROR) Fail(simdjson::error_message(error), FirstInvalidUtf8(text_));
+    Fail(simdjson::error_message(error));
   }
-  [[noreturn]] void Fail(std::string_view what) {
-    std::size_t at = text_.size();
+  [[noreturn]] void Fail(std::string_view what, std::size_t at = std::string_view::npos) {
     const char* location = nullptr;
-    if (document_ && !document_->current_location().get(location))
-      at = static_cast<std::size_t>(location - buffer_.data());
+    if (at == std::string_view::npos)
+      at = document_ && !document_->current_location().get(location) ? static_cast<std::size_t>(location - buffer_.data())
+                                                                      : text_.size();
     document_ = nullptr;
     throw JsonFormatError(fmt::format("{} at byte {} near {}", what, base_ + at, Excerpt(text_, at)));
   }

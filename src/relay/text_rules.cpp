@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "relay/utf8_text.hpp"
+
 namespace vantrel::relay {
 namespace {
 
@@ -110,6 +112,7 @@ void AssignPreviewFromSource(std::string_view trimmed, std::string& out) {
     pos += d.length;
   }
   out.assign(trimmed.data(), pos);
+  ReplaceInvalidUtf8(out);  // a preview is text, whatever the message held
   // Line breaks are rare; look for them with memchr rather than byte by byte.
   for (const char lineBreak : {'\r', '\n'}) {
     for (char* at = out.data(); (at = static_cast<char*>(std::memchr(at, lineBreak, out.data() + out.size() - at)));)

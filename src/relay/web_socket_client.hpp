@@ -7,10 +7,14 @@
 //   - The main thread runs the lifecycle, the per-frame hand-off (so all message processing)
 //     and every property read.
 //   - One network thread (a Boost.Asio io_context) runs the connection and receive loops; it
-//     only ever touches the hand-off queue and the locked state below.
+//     only ever touches the hand-off queue and the locked state below, through a link that
+//     shutdown cuts, so shutdown never waits for it (a host-name lookup cannot be interrupted)
+//     and it may end after the component has gone.
 //   - `_stateLock` guards the status, counters, live snapshot and raw-sample queue;
 //     `_mainThreadActionsLock` guards the hand-off queue. The hand-off holds the queue lock
 //     and takes the state lock inside, once per message; the network side never holds both.
+//     The link's own lock is taken first by the network side, never by the hand-off.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -20,7 +24,6 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include <boost/describe/class.hpp>
@@ -38,7 +41,7 @@ class VantrelVornWebSocketClient final : public vorn::Component {
   std::string Host = "127.0.0.1";
   std::int32_t Port = 8080;
   std::string Path = "/ws";
-  float ReconnectDelaySeconds = 1;  // values below 0.2 are raised to 0.2
+  float ReconnectDelaySeconds = 1;  // kept within 0.2 s and an hour (see ReconnectDelay)
   // A message growing past this fails the connection like any receive failure, so an endless
   // or huge message cannot exhaust memory. Values of 0 or less mean the default.
   std::int64_t MaxMessageBytes = kDefaultMaxMessageBytes;
@@ -48,6 +51,11 @@ class VantrelVornWebSocketClient final : public vorn::Component {
   static constexpr std::size_t kReceiveBufferBytes = 4096;
   static constexpr std::uint16_t kCloseReplyCode = 1000;
   static constexpr std::string_view kCloseReplyReason = "client closing";
+  static constexpr double kMinimumReconnectDelaySeconds = 0.2;
+  static constexpr double kMaximumReconnectDelaySeconds = 3600;
+
+  // Steady time for the wait between attempts.
+  using WaitClock = std::function<std::chrono::steady_clock::time_point()>;
 
   VantrelVornWebSocketClient();
   ~VantrelVornWebSocketClient() override;
@@ -101,12 +109,22 @@ class VantrelVornWebSocketClient final : public vorn::Component {
   // received text; tools feed recorded lines through it.
   void ProcessMessage(std::string_view json);
 
-  // Stops the network side: cancels a pending connect, read or wait, and returns once the
-  // connection loop has ended ("stopped"). Safe to call more than once.
+  // Stops the network side: cancels a pending connect, read or wait and cuts the network
+  // thread off from this component ("stopped"), without waiting for the thread, which ends
+  // by itself. Safe to call more than once.
   void Shutdown();
+
+  // The wait after an attempt for a ReconnectDelaySeconds setting: 0.2 s at least (also for 0
+  // and negative values), an hour at most, the default second for not-a-number.
+  static std::chrono::nanoseconds ReconnectDelay(float seconds);
+  // Network threads of shut-down clients that have not ended yet, and of running ones.
+  static int NetworkThreadsRunning();
 
   // Where receive stamps and message ages come from; the system clock unless replaced.
   void SetEpochClock(EpochClock clock) { _epochClock = std::move(clock); }
+  // Where the wait between attempts takes its time from; the steady clock unless replaced.
+  // Set before the first frame.
+  void SetWaitClock(WaitClock clock) { _waitClock = std::move(clock); }
   // Sees every received text on the main thread just before it is processed (recording tools).
   void SetMessageTap(std::function<void(std::string_view)> tap) { _messageTap = std::move(tap); }
 
@@ -177,11 +195,11 @@ class VantrelVornWebSocketClient final : public vorn::Component {
 
   // Main thread only.
   std::optional<std::stop_source> _lifetimeTokenSource;
-  std::thread _connectionLoopTask;
-  std::unique_ptr<Network> _network;
+  std::shared_ptr<Network> _connectionLoopTask;  // shared with its thread, which is not joined
   relay::EnvelopeReader _envelopeReader;
   relay::EnvelopeView _envelope;  // reused for every message
   EpochClock _epochClock;
+  WaitClock _waitClock;
   std::function<void(std::string_view)> _messageTap;
 };
 

@@ -1,5 +1,9 @@
 // The relay client against a real WebSocket server on 127.0.0.1.
+#include <atomic>
+#include <chrono>
+#include <limits>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -143,6 +147,71 @@ TEST(RefusedConnectionTest, FirstFailureWaitsDisconnectedWithTheErrorKept) {
   EXPECT_EQ(h.client.ErrorCount(), 1);
   EXPECT_FALSE(h.client.LastError().empty());
 }
+
+// The wait between attempts, on a steady clock the test moves. The client reads it on every
+// look, so the test knows when the client has seen a time.
+class MovedWaitClock {
+ public:
+  explicit MovedWaitClock(VantrelVornWebSocketClient& client) {
+    client.SetWaitClock([this] {
+      ++reads_;
+      return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(now_.load()));
+    });
+  }
+  void Set(std::chrono::nanoseconds since) { now_ = kStart + since.count(); }
+  // Until the client has looked at the clock a few more times (it looks every millisecond).
+  void UntilSeen() {
+    const int seen = reads_.load();
+    while (reads_.load() < seen + 3) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+
+ private:
+  static constexpr std::int64_t kStart = 1'000'000'000'000;
+  std::atomic<std::int64_t> now_{kStart};
+  std::atomic<int> reads_{0};
+};
+
+struct DelayCase {
+  const char* name;
+  float setting;
+  std::chrono::nanoseconds wait;
+};
+
+void PrintTo(const DelayCase& c, std::ostream* out) { *out << c.name; }
+
+class ReconnectWaitTest : public ::testing::TestWithParam<DelayCase> {};
+
+TEST_P(ReconnectWaitTest, NextAttemptComesAfterTheWaitAndNotBefore) {
+  ClientHarness h;
+  MovedWaitClock clock(h.client);
+  h.client.Port = TestRelayServer::UnusedPort();
+  h.client.ReconnectDelaySeconds = GetParam().setting;
+  h.Frame();
+  ASSERT_TRUE(h.FramesUntil([&] { return h.client.ReconnectAttemptCount() == 1; }));
+  clock.UntilSeen();  // waiting now, from the clock's start
+
+  clock.Set(GetParam().wait - std::chrono::milliseconds(1));
+  clock.UntilSeen();
+  EXPECT_EQ(h.client.ErrorCount(), 1);
+  EXPECT_EQ(h.client.ConnectionStatus(), "disconnected");
+
+  clock.Set(GetParam().wait);
+  ASSERT_TRUE(h.FramesUntil([&] { return h.client.ErrorCount() == 2; }));
+  EXPECT_EQ(h.client.ReconnectAttemptCount(), 2);
+}
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, ReconnectWaitTest,
+    ::testing::Values(DelayCase{"OneAndAHalfSeconds", 1.5f, milliseconds(1500)},
+                      DelayCase{"ZeroIsTheFloor", 0.0f, milliseconds(200)},
+                      DelayCase{"NegativeIsTheFloor", -3.0f, milliseconds(200)},
+                      DelayCase{"HugeIsAnHour", 1e10f, seconds(3600)},
+                      DelayCase{"InfinityIsAnHour", std::numeric_limits<float>::infinity(), seconds(3600)},
+                      DelayCase{"NotANumberIsTheDefault", std::numeric_limits<float>::quiet_NaN(), seconds(1)}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BadEndpointTest, IsAFailedAttemptThatSaysWhy) {
   ClientHarness h;

@@ -2,6 +2,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <simdjson.h>
 
 #include "client_harness.hpp"
 
@@ -92,6 +93,23 @@ TEST(ProcessMessageTest, AppliedMessageStampsOnceAndReportsConnected) {
   EXPECT_TRUE(client.DrainRawSamples().empty());
 }
 
+// One reading of a clock that ticks on every read stamps every value of a message alike.
+TEST(ProcessMessageTest, ReadsTheClockOncePerMessage) {
+  ClientHarness h;
+  int reads = 0;
+  h.client.SetEpochClock([&] { return std::int64_t{1'700'000'000'000} + ++reads; });
+  h.client.ProcessMessage(R"({"values":[{"bv":"1"},{"gs":"2"},{"hr":"60","l_d_hf_p_e":"2.5"}]})");
+  EXPECT_EQ(reads, 1);
+  const auto snapshot = h.client.LatestSnapshot();
+  const std::int64_t stamp = 1'700'000'000'001;
+  EXPECT_EQ(snapshot.rawBvpReceivedAtEpochMs, stamp);
+  EXPECT_EQ(snapshot.rawGsrReceivedAtEpochMs, stamp);
+  EXPECT_EQ(snapshot.heartRateReceivedAtEpochMs, stamp);
+  EXPECT_EQ(snapshot.lfHfEpochReceivedAtEpochMs, stamp);
+  EXPECT_EQ(snapshot.receivedAtEpochMs, stamp);
+  for (const auto& sample : h.client.DrainRawSamples()) EXPECT_EQ(sample.receivedAtEpochMs, stamp);
+}
+
 TEST(ProcessMessageTest, ParseErrorKeepsThePreviewAndNamesTheFailure) {
   ClientHarness h;
   h.client.ProcessMessage(R"({"values":[{"bv":"1"}]})");
@@ -104,6 +122,37 @@ TEST(ProcessMessageTest, ParseErrorKeepsThePreviewAndNamesTheFailure) {
   h.client.ProcessMessage(R"({"values":[{"bv":"3"}]})");
   EXPECT_EQ(h.client.LastError(), "");
 }
+
+// Failure texts stay text when a message is not: invalid bytes show as U+FFFD, and the offset
+// is the bad byte's, not the end of the message.
+struct BadBytes {
+  const char* name;
+  std::string message;
+  std::size_t badByte;
+};
+
+void PrintTo(const BadBytes& c, std::ostream* out) { *out << c.name; }
+
+class InvalidUtf8MessageTest : public ::testing::TestWithParam<BadBytes> {};
+
+TEST_P(InvalidUtf8MessageTest, IsAParseErrorThatSaysWhereInValidText) {
+  const BadBytes& c = GetParam();
+  ClientHarness h;
+  h.client.ProcessMessage(c.message);
+  EXPECT_EQ(h.client.ParseStatus(), "parse_error");
+  const std::string error = h.client.LastError();
+  EXPECT_TRUE(simdjson::validate_utf8(error.data(), error.size())) << error;
+  EXPECT_NE(error.find("at byte " + std::to_string(c.badByte) + " "), std::string::npos) << error;
+  EXPECT_NE(error.find("\uFFFD"), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InvalidUtf8MessageTest,
+    ::testing::Values(BadBytes{"Latin1Byte", "{\"srl\":\"Caf\xE9\",\"values\":[{\"bv\":\"1\"}]}", 11},
+                      BadBytes{"AfterALengthPrefix", "12 {\"values\":[{\"bv\":\"\xFF\"}]}", 21},
+                      BadBytes{"TruncatedSequence", "{\"values\":[],\"x\":\"\xE2\x82\"}", 18},
+                      BadBytes{"SurrogateHalf", "{\"values\":[],\"x\":\"\xED\xA0\x80\"}", 18}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The reader reuses its record storage: a message that fails half-way through a record must
 // not leave members behind for the next message to apply.

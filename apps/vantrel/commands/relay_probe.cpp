@@ -12,6 +12,7 @@
 #include "relay/endpoint.hpp"
 #include "relay/record_json.hpp"
 #include "relay/simulator/replay_file.hpp"
+#include "relay/utf8_text.hpp"
 #include "relay/web_socket_client.hpp"
 #include "relay_commands.hpp"
 #include "vorn/core/engine.hpp"
@@ -58,7 +59,8 @@ void AppendStatus(std::string& out, const VantrelVornWebSocketClient& client) {
   AppendText(out, "LastPayloadPreview", client.LastPayloadPreview());
 }
 
-// --apply: every line goes through ProcessMessage on this (the main) thread, in order.
+// --apply: every line goes through ProcessMessage on this (the main) thread, in order, decoded
+// as the live client decodes the text it receives.
 int Apply(const ProbeOptions& o) {
   std::ifstream in(o.apply, std::ios::binary);
   if (!in) {
@@ -72,6 +74,7 @@ int Apply(const ProbeOptions& o) {
   std::string out;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    relay::ReplaceInvalidUtf8(line);
     client.ProcessMessage(line);
     out = "{";
     AppendMember(out, "snapshot");
