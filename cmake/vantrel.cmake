@@ -19,7 +19,7 @@ set(VANTREL_ALLOWED_telemetry vorn xr android host)
 set(VANTREL_ALLOWED_interaction vorn xr android host)
 set(VANTREL_ALLOWED_training vorn xr android host relay text telemetry interaction review chroma)
 set(VANTREL_ALLOWED_review vorn xr android host text interaction)
-set(VANTREL_ALLOWED_chroma vorn android host text interaction)
+set(VANTREL_ALLOWED_chroma vorn android host text interaction telemetry)
 set(VANTREL_ALLOWED_world vorn xr android host relay)
 set(VANTREL_ALLOWED_desktop vorn xr android host)
 

@@ -7,6 +7,8 @@
 #include <array>
 #include <cmath>
 
+#include "vorn/render/texture_size.hpp"
+
 namespace vantrel {
 namespace {
 
@@ -95,11 +97,7 @@ std::string PicoMovieFormat::Resolve(std::string_view path, int width, int heigh
 }
 
 std::pair<int, int> PicoMovieFormat::TextureSize(int width, int height, int maximum) {
-  if (width <= 0 || height <= 0 || maximum <= 0) return {0, 0};
-  const double scale = std::min(1.0, std::min(static_cast<double>(maximum) / width, static_cast<double>(maximum) / height));
-  // Ties go to the even neighbour (2046.5 gives 2046), as the headset engine rounds.
-  auto side = [scale](int pixels) { return std::max(1, static_cast<int>(std::nearbyint(pixels * scale))); };
-  return {side(width), side(height)};
+  return vorn::FitTextureSize(width, height, maximum);
 }
 
 float PicoMovieFormat::EyeAspect(int width, int height, std::string_view mode) {
