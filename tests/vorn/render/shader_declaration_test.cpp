@@ -72,7 +72,7 @@ TEST(ShaderRegistry, FindsResourceShadersByName) {
     int queue;
   };
   const Case cases[] = {
-      {"PicoChromaKey", "_KeyColor", ShaderPropertyType::Color, Vector4(0, 0, 1, 1), RenderQueue::Transparent},
+      {"PicoChromaKey", "_Spill", ShaderPropertyType::Float, Vector4(1, 0, 0, 0), RenderQueue::Transparent},
       {"PicoChromaKey", "_MainTex", ShaderPropertyType::Texture, Vector4(0), RenderQueue::Transparent},
       {"Skybox/Panoramic", "_Rotation", ShaderPropertyType::Float, Vector4(0), RenderQueue::Geometry},
       {"Skybox/Panoramic", "_Mapping", ShaderPropertyType::Float, Vector4(1, 0, 0, 0), RenderQueue::Geometry},
@@ -93,7 +93,7 @@ TEST(ShaderRegistry, FindsResourceShadersByName) {
     EXPECT_EQ(Shader::Find(engine, c.shader), shader) << "loaded once";
   }
   Material& keyed = engine.CreateAsset<Material>(Shader::Find(engine, "PicoChromaKey"), "keyed");
-  EXPECT_FLOAT_EQ(keyed.GetFloat("_Threshold"), 0.3f);
+  EXPECT_FLOAT_EQ(keyed.GetFloat("_Threshold"), 0.15f);
   EXPECT_EQ(keyed.renderQueue(), RenderQueue::Transparent);
 }
 

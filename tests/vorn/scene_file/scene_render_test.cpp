@@ -93,7 +93,7 @@ TEST_F(SceneRenderTest, ResourceShadersNeedNoDeclaration) {
   EXPECT_EQ(scene.skybox->GetFloat("_Rotation"), 90);
   Material* keyed = scene.Find("Screen")->GetComponent<MeshRenderer>()->sharedMaterial();
   EXPECT_EQ(keyed->shader()->name(), "PicoChromaKey");
-  EXPECT_FLOAT_EQ(keyed->GetFloat("_Threshold"), 0.3f);
+  EXPECT_FLOAT_EQ(keyed->GetFloat("_Threshold"), 0.15f);
   EXPECT_EQ(keyed->renderQueue(), RenderQueue::Transparent);
   auto* painter = scene.Find("Screen")->GetComponent<Painter>();
   ASSERT_TRUE(painter->GraphShader);
