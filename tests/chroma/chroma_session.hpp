@@ -20,7 +20,8 @@
 #include <gtest/gtest.h>
 
 #include "../interaction/drag_session.hpp"
-#include "android/java_bridge.hpp"
+#include "../telemetry/forwarding_host.hpp"
+#include "android/java_exception.hpp"
 #include "chroma/pico_chroma_video.hpp"
 #include "vorn/video/video_player.hpp"
 
@@ -70,52 +71,19 @@ class SilentServer {
 
 // The desktop host, except that the test says what getSessionVideoUrl answers and whether it
 // fails, and counts the calls.
-class ScriptedAddressHost final : public android::JavaBridge, public android::HostActivity {
+class ScriptedAddressHost final : public telemetry_test::ForwardingHost {
  public:
-  explicit ScriptedAddressHost(android::JavaBridge& real) : real_(real) {}
+  using ForwardingHost::ForwardingHost;
 
   std::optional<std::string> address;
   bool fail = false;
   int reads = 0;
-
-  std::shared_ptr<android::HostActivity> currentActivity() override {
-    activity_ = real_.currentActivity();
-    return std::shared_ptr<android::HostActivity>(activity_, this);
-  }
-  std::int64_t currentTimeMillis() override { return real_.currentTimeMillis(); }
-  std::int64_t elapsedRealtime() override { return real_.elapsedRealtime(); }
-  int myPid() override { return real_.myPid(); }
-  void killProcess(int pid) override { real_.killProcess(pid); }
 
   std::optional<std::string> getSessionVideoUrl() override {
     ++reads;
     if (fail) throw android::AndroidJavaException("java.lang.NoSuchMethodError: getSessionVideoUrl");
     return address;
   }
-  std::string getUiLanguage() override { return activity_->getUiLanguage(); }
-  void registerTrainingReviewTarget(const std::string& name) override { activity_->registerTrainingReviewTarget(name); }
-  bool isTrainingReviewRequested() override { return activity_->isTrainingReviewRequested(); }
-  std::string beginTrainingReview() override { return activity_->beginTrainingReview(); }
-  void completeVrExit() override { activity_->completeVrExit(); }
-  void openSystemHome() override { activity_->openSystemHome(); }
-  void movieFirstFrame() override { activity_->movieFirstFrame(); }
-  void movieStartupFailed() override { activity_->movieStartupFailed(); }
-  std::int64_t openPicoTelemetry() override { return activity_->openPicoTelemetry(); }
-  bool isPicoTelemetryRunning(std::int64_t handle) override { return activity_->isPicoTelemetryRunning(handle); }
-  void submitPicoTelemetry(std::int64_t handle, std::span<const std::uint8_t> records, std::int64_t first,
-                           std::int32_t count, const std::string& context) override {
-    activity_->submitPicoTelemetry(handle, records, first, count, context);
-  }
-  android::Intent getIntent() override { return activity_->getIntent(); }
-  std::string getPackageName() override { return activity_->getPackageName(); }
-  void sendBroadcast(const android::Intent& intent) override { activity_->sendBroadcast(intent); }
-  std::unique_ptr<android::SharedPreferences> getSharedPreferences(const std::string& name, int mode) override {
-    return activity_->getSharedPreferences(name, mode);
-  }
-
- private:
-  android::JavaBridge& real_;
-  std::shared_ptr<android::HostActivity> activity_;
 };
 
 struct SessionOptions {
