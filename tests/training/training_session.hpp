@@ -1,9 +1,8 @@
 #pragma once
 // A training scene driven frame by frame: a manual clock, the simulated headset fed from a
-// state the test sets, the desktop host on a temporary data directory, a real relay client
-// (connected to a silent loopback server when a test needs it "connected", then fed through its
-// message processing), the silent audio output, and the engine's real video player on small
-// movies that ffmpeg makes for the test.
+// state the test sets, the desktop host on a temporary data directory, a real relay client fed
+// through its message processing (its network side never starts), the silent audio output, and
+// the engine's real video player on small movies that ffmpeg makes for the test.
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -20,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include "../desktop/temp_dir.hpp"
-#include "../relay/test_relay_server.hpp"
 #include "../support/host_events.hpp"
 #include "android/device_clock.hpp"
 #include "desktop/host/data_directory.hpp"
@@ -142,9 +140,8 @@ class TrainingTest : public ::testing::Test {
       if (setup.camera) camera = &headNode->AddComponent<vorn::Camera>();
     }
     client = &scene.CreateNode("VantrelRelay").AddComponent<VantrelVornWebSocketClient>();
-    client->SetEpochClock([this] { return deviceClock->CurrentTimeMillis(); });
-    client->Port = relayServer.port();
-    client->ReconnectDelaySeconds = 0.2f;
+    client->SetEpochClock([this] { return deviceClock->CurrentTimeMillis() + relayClockAheadMs; });
+    client->SetEnabled(false);
     if (setup.author) setup.author(scene);
     vorn::Node& trainingNode = scene.CreateNode("PicoTraining");
     training = &trainingNode.AddComponent<PicoPanoramicTraining>();
@@ -216,12 +213,6 @@ class TrainingTest : public ::testing::Test {
   PicoVrDrag* Dragging() const { return training->node().GetComponent<PicoVrDrag>(); }
   vorn::VideoPlayer* Player() const { return training->node().GetComponent<vorn::VideoPlayer>(); }
 
-  // The relay client connected to the silent server, so the training sees it "connected".
-  void ConnectRelay() {
-    Frame();  // the client starts connecting
-    connection = relayServer.Accept();
-    ASSERT_TRUE(FramesUntil([&] { return client->ConnectionStatus() == "connected"; }, 5));
-  }
   std::int64_t Now() const { return deviceClock->CurrentTimeMillis(); }
 
   void Hold(int hand, xr::simulated::Button button, bool held) { input.held[hand][static_cast<int>(button)] = held; }
@@ -262,13 +253,13 @@ class TrainingTest : public ::testing::Test {
       xr::simulated::CreateSimulatedHeadset(engine, std::make_unique<TestInput>(input));
   desktop::DataDirectory directory{data.path()};
   std::unique_ptr<desktop::DesktopHost> host;
-  vantrel::testing::TestRelayServer relayServer;
-  std::unique_ptr<vantrel::testing::TestRelayServer::Connection> connection;
 
   vorn::Node* headNode = nullptr;
   vorn::Camera* camera = nullptr;
   VantrelVornWebSocketClient* client = nullptr;
   PicoPanoramicTraining* training = nullptr;
+  // How far the relay's clock runs ahead of the headset's (its stamps then lie in the future).
+  std::int64_t relayClockAheadMs = 0;
 };
 
 }  // namespace vantrel::pico::testing
