@@ -1,6 +1,6 @@
-// `vantrel run review` end to end: the built program shows a report file as the review card,
-// the shipped input script pages through it with the trigger and acknowledges by gaze, and the
-// host's events file gets completeVrExit once.
+// `vantrel run review` (and a movie session's summary) end to end: the built program shows a
+// report file as the review card, the shipped input script pages through it with the trigger
+// and acknowledges by gaze, and the host's events file gets completeVrExit once.
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -70,6 +70,22 @@ INSTANTIATE_TEST_SUITE_P(Files, ShippedReports,
                                            ShippedReport{"training_report_he.json", "he", "review_read_rtl", 4},
                                            ShippedReport{"training_report_ar.json", "ar", "review_read_rtl", 2}),
                          [](const auto& info) { return info.param.language; });
+
+TEST(ReviewRun, AMovieSessionEndsOnTheCardWhichTheSameScriptPagesAndAcknowledges) {
+  TempDir data;
+  // The host asks for the summary at once, so the card opens as the script starts.
+  const auto run = vantrel::testing::RunVantrel(
+      "run training --review-at 0 --input review_read --seconds 30 "
+      "--no-progress --data-dir " +
+      data.path().string());
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(ReviewLines(run.output), (std::vector<std::string>{"Page 1 / 5", "Page 2 / 5", "Page 3 / 5", "Page 4 / 5",
+                                                               "Page 5 / 5", "Acknowledged on page 5 / 5"}))
+      << run.output;
+  const auto events = HostEventNames(data.path() / "events.jsonl");
+  EXPECT_EQ(std::count(events.begin(), events.end(), "completeVrExit"), 1);
+  EXPECT_EQ(events.back(), "completeVrExit");
+}
 
 TEST(ReviewRun, ABrokenReportShowsTheDefaultReportWhichCanBeAcknowledged) {
   TempDir data;
