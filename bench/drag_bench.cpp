@@ -9,7 +9,7 @@
 #include <string>
 
 #include "alloc_counter.hpp"
-#include "android/device_clock.hpp"
+#include "android/clocks/device_clocks.hpp"
 #include "desktop/host/desktop_host.hpp"
 #include "interaction/pico_vr_drag.hpp"
 #include "vorn/core/engine.hpp"

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "alloc_counter.hpp"
-#include "android/device_clock.hpp"
+#include "android/clocks/device_clocks.hpp"
 #include "desktop/host/desktop_host.hpp"
 #include "host/host_activity.hpp"
 #include "vorn/core/engine.hpp"

@@ -13,7 +13,7 @@
 
 #include "../tests/telemetry/forwarding_host.hpp"
 #include "alloc_counter.hpp"
-#include "android/device_clock.hpp"
+#include "android/clocks/device_clocks.hpp"
 #include "desktop/gl/gl_context.hpp"
 #include "desktop/gl/gl_renderer.hpp"
 #include "desktop/host/desktop_host.hpp"

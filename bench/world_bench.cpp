@@ -24,7 +24,7 @@
 
 #include "../tests/desktop/temp_dir.hpp"
 #include "alloc_counter.hpp"
-#include "android/device_clock.hpp"
+#include "android/clocks/device_clocks.hpp"
 #include "desktop/host/data_directory.hpp"
 #include "desktop/host/desktop_host.hpp"
 #include "relay/register.hpp"

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "android/clocks/device_clocks.hpp"
 #include "command.hpp"
 #include "component_catalog.hpp"
 #include "desktop/audio/sdl_audio_output.hpp"

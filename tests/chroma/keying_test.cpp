@@ -12,7 +12,7 @@
 
 #include "../desktop/gl/gl_fixture.hpp"
 #include "../desktop/temp_dir.hpp"
-#include "android/device_clock.hpp"
+#include "android/clocks/device_clocks.hpp"
 #include "chroma/chroma_placement.hpp"
 #include "chroma/pico_chroma_video.hpp"
 #include "chroma_session.hpp"

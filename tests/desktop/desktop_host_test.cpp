@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "android/clocks/device_clocks.hpp"
 #include "android/host_message.hpp"
 #include "android/java_exception.hpp"
 #include "desktop/telemetry_file.hpp"

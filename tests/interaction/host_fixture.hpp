@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "android/device_clock.hpp"
+#include "android/clocks/device_clocks.hpp"
 #include "desktop/host/desktop_host.hpp"
 #include "host/host_activity.hpp"
 #include "interaction/pico_vr_layout.hpp"

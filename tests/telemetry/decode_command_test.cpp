@@ -10,7 +10,7 @@
 #include "../desktop/temp_dir.hpp"
 #include "../support/vantrel_program.hpp"
 #include "recorder_fixture.hpp"
-#include "android/device_clock.hpp"
+#include "android/clocks/device_clocks.hpp"
 #include "desktop/host/desktop_host.hpp"
 #include "host/host_activity.hpp"
 #include "telemetry/base64.hpp"

@@ -18,7 +18,7 @@
 #include <boost/json.hpp>
 
 #include "../desktop/temp_dir.hpp"
-#include "android/device_clock.hpp"
+#include "android/clocks/device_clocks.hpp"
 #include "desktop/host/desktop_host.hpp"
 #include "desktop/telemetry_file.hpp"
 #include "telemetry/base64.hpp"

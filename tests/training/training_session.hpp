@@ -20,7 +20,7 @@
 
 #include "../desktop/temp_dir.hpp"
 #include "../support/host_events.hpp"
-#include "android/device_clock.hpp"
+#include "android/clocks/device_clocks.hpp"
 #include "desktop/host/data_directory.hpp"
 #include "desktop/host/desktop_host.hpp"
 #include "desktop/host/shared_prefs_file.hpp"

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "android/device_clock.hpp"
+#include "android/clocks/device_clocks.hpp"
 #include "vorn/core/clock.hpp"
 
 namespace android {

@@ -1,6 +1,6 @@
 #include <time.h>
 
-#include "android/device_clock.hpp"
+#include "android/clocks/device_clocks.hpp"
 
 namespace android {
 namespace {

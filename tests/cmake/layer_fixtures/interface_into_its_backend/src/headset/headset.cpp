@@ -1,0 +1,1 @@
+#include "simulated/simulated.hpp"

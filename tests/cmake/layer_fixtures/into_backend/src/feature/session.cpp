@@ -1,0 +1,2 @@
+#include "headset/headset.hpp"
+#include "headset/simulated/simulated.hpp"

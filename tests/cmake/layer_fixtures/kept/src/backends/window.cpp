@@ -1,0 +1,1 @@
+  #  include "headset/simulated/simulated.hpp"

@@ -1,0 +1,3 @@
+#include "core/engine.hpp"
+#include "headset/headset.hpp"
+#include "headset/simulated/simulated.hpp"

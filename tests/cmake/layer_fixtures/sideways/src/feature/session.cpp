@@ -1,0 +1,2 @@
+#include "core/engine.hpp"
+#include "other/panel.hpp"
