@@ -25,6 +25,8 @@
 #include "telemetry/telemetry_source.hpp"
 #include "vorn/core/engine.hpp"
 #include "vorn/core/node.hpp"
+#include "vorn/render/graphics.hpp"
+#include "vorn/render/render_texture.hpp"
 #include "vorn/render/texture_2d.hpp"
 #include "xr/eye_manager.hpp"
 #include "xr/simulated/input_script.hpp"
@@ -252,6 +254,38 @@ BENCHMARK(BM_RecorderFrame)
     ->ArgNames({"gpu", "picture"})
     ->Iterations(72 * 60)
     ->Unit(benchmark::kMicrosecond);
+
+// The luminance grid's copy of a 4096 x 2048 movie picture, the sample movies' size: on the
+// CPU texture device (a run without a renderer), and on the headless renderer's GPU with the
+// read-back waited for (argument 1).
+void BM_LuminanceCopy(benchmark::State& state) {
+  std::unique_ptr<desktop::gl::GlContext> gl;
+  vorn::ManualClock clock;
+  vorn::Engine engine{&clock};
+  std::unique_ptr<desktop::gl::GlRenderer> renderer;
+  if (state.range(0)) {
+    try {
+      gl = desktop::gl::CreateHeadlessContext();
+    } catch (const std::exception& e) {
+      state.SkipWithError(e.what());
+      return;
+    }
+    renderer = std::make_unique<desktop::gl::GlRenderer>(engine, desktop::gl::RendererSettings{16, 16, 0.064f});
+  }
+  auto& picture = engine.CreateAsset<vorn::Texture2D>(4096, 2048, "movie");
+  for (int y = 0; y < 2048; y += 3) picture.SetPixel(y, y, {1, 0.5f, 0.25f, 1});
+  picture.MarkPixelsChanged();
+  auto& grid = engine.CreateAsset<vorn::RenderTexture>(8, 8, 0, "grid");
+  vorn::Graphics::Blit(engine, picture, grid);  // uploads the picture once
+  for (auto _ : state) {
+    vorn::Graphics::Blit(engine, picture, grid);
+    bool done = false;
+    vorn::Graphics::RequestReadback(engine, grid, [&](const vorn::ReadbackResult&) { done = true; });
+    vorn::Graphics::WaitAllReadbacks(engine);
+    benchmark::DoNotOptimize(done);
+  }
+}
+BENCHMARK(BM_LuminanceCopy)->Arg(0)->Arg(1)->ArgName("gpu")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

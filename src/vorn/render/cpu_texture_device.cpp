@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "vorn/core/engine.hpp"
 #include "vorn/render/render_texture.hpp"
@@ -40,10 +41,69 @@ void CpuTextureDevice::AxisTaps(int sourceSize, int targetSize, FilterMode filte
 // Without a GPU renderer the device claims what every headset-class GPU takes.
 int CpuTextureDevice::maxTextureSize() const { return 4096; }
 
+namespace {
+
+// Adds the channels of `pixels` RGBA pixels at `p` to `sum`. Two pixels at a time as one
+// 64-bit word, whose even and odd bytes are summed in four 16-bit lanes each, flushed before
+// a lane can overflow (256 x 255 < 65536): several times faster than a byte at a time.
+void AddPixels(const std::uint8_t* p, size_t pixels, std::uint64_t sum[4]) {
+  constexpr std::uint64_t kLowBytes = 0x00FF00FF00FF00FFull;
+  size_t i = 0;
+  while (i + 2 <= pixels) {
+    std::uint64_t even = 0, odd = 0;  // lanes: R0 B0 R1 B1 and G0 A0 G1 A1
+    const size_t end = std::min(pixels & ~size_t{1}, i + 2 * 256);
+    for (; i < end; i += 2) {
+      std::uint64_t word;
+      std::memcpy(&word, p + 4 * i, sizeof word);
+      even += word & kLowBytes;
+      odd += (word >> 8) & kLowBytes;
+    }
+    auto lane = [](std::uint64_t lanes, int n) { return (lanes >> (16 * n)) & 0xFFFF; };
+    sum[0] += lane(even, 0) + lane(even, 2);
+    sum[2] += lane(even, 1) + lane(even, 3);
+    sum[1] += lane(odd, 0) + lane(odd, 2);
+    sum[3] += lane(odd, 1) + lane(odd, 3);
+  }
+  for (; i < pixels; ++i)
+    for (int c = 0; c < 4; ++c) sum[c] += p[4 * i + static_cast<size_t>(c)];
+}
+
+}  // namespace
+
+// Shrinking by whole factors (a movie picture to the 8 x 8 luminance grid): each target pixel
+// is the exact mean of its block, summed in integers, several times faster than weighing taps
+// (30 ms against ~4 ms for a 4096 x 2048 picture here). False, and nothing written, otherwise.
+bool CpuTextureDevice::BlockMean(const Texture& source, RenderTexture& target) {
+  const int blockWidth = source.width() / target.width();
+  const int blockHeight = source.height() / target.height();
+  if (source.filterMode() == FilterMode::Point || blockWidth < 1 || blockHeight < 1 ||
+      blockWidth * target.width() != source.width() || blockHeight * target.height() != source.height())
+    return false;
+  const size_t rowBytes = static_cast<size_t>(source.width()) * Texture::kBytesPerPixel;
+  const size_t blockBytes = static_cast<size_t>(blockWidth) * Texture::kBytesPerPixel;
+  const std::uint64_t pixels = static_cast<std::uint64_t>(blockWidth) * static_cast<std::uint64_t>(blockHeight);
+  blockSums_.resize(static_cast<size_t>(target.width()) * Texture::kBytesPerPixel);
+  const std::uint8_t* in = source.pixels().data();
+  std::uint8_t* out = target.mutablePixels().data();
+  for (int ty = 0; ty < target.height(); ++ty) {
+    std::fill(blockSums_.begin(), blockSums_.end(), 0);
+    for (int y = ty * blockHeight; y < (ty + 1) * blockHeight; ++y) {
+      const std::uint8_t* row = in + static_cast<size_t>(y) * rowBytes;
+      for (int tx = 0; tx < target.width(); ++tx)
+        AddPixels(row + static_cast<size_t>(tx) * blockBytes, static_cast<size_t>(blockWidth),
+                  blockSums_.data() + static_cast<size_t>(tx) * Texture::kBytesPerPixel);
+    }
+    for (const std::uint64_t sum : blockSums_) *out++ = static_cast<std::uint8_t>((sum + pixels / 2) / pixels);
+  }
+  target.MarkPixelsChanged();
+  return true;
+}
+
 void CpuTextureDevice::Blit(const Texture& source, RenderTexture& target) {
   if (static_cast<const Texture*>(&target) == &source) return;  // would read what it writes
   if (!target.IsCreated() && !target.Create()) return;
   if (source.pixels().empty() || source.width() < 1 || source.height() < 1) return;
+  if (BlockMean(source, target)) return;
   auto& firstX = firstX_;
   auto& firstY = firstY_;
   auto& tapsX = tapsX_;

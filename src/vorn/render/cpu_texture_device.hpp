@@ -1,6 +1,6 @@
 #pragma once
 // The texture device of a run without a GPU renderer: copies scale on the CPU (box filter when
-// shrinking, bilinear when growing), and read-backs complete through the engine's main-thread
+// shrinking, exact block means for whole factors, bilinear when growing), and read-backs complete through the engine's main-thread
 // queue, that is at the start of the next frame.
 #include <cstdint>
 #include <vector>
@@ -37,6 +37,7 @@ class CpuTextureDevice final : public TextureDevice {
   };
   static void AxisTaps(int sourceSize, int targetSize, FilterMode filter, std::vector<int>& first,
                        std::vector<Tap>& taps);
+  bool BlockMean(const Texture& source, RenderTexture& target);
   void Complete(std::uint64_t id);
   void Finish(Pending pending);
 
@@ -46,6 +47,7 @@ class CpuTextureDevice final : public TextureDevice {
   // Kept between copies so a repeated copy does not allocate.
   std::vector<int> firstX_, firstY_;
   std::vector<Tap> tapsX_, tapsY_;
+  std::vector<std::uint64_t> blockSums_;
 };
 
 }  // namespace vorn

@@ -84,6 +84,38 @@ TEST_F(TextureTest, ScaledCopyAveragesTheCoveredPixels) {
   EXPECT_EQ(px[4], 26);
 }
 
+// Shrinking by whole factors takes the integer path: each pixel must still be its block's
+// mean, rounded half up, for odd block widths and for blocks wider than 512 pixels (where
+// the sums are carried out of their 16-bit lanes).
+class WholeFactorCopy : public TextureTest, public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(WholeFactorCopy, GivesEachBlocksMean) {
+  const auto [width, height] = GetParam();
+  Texture2D& source = engine.CreateAsset<Texture2D>(width, height);
+  std::uint32_t seed = 12345;
+  for (auto& byte : source.mutablePixels()) {
+    seed = seed * 1664525u + 1013904223u;
+    byte = static_cast<std::uint8_t>(seed >> 24);
+  }
+  RenderTexture& target = engine.CreateAsset<RenderTexture>(8, 8);
+  Graphics::Blit(engine, source, target);
+  const int bw = width / 8, bh = height / 8;
+  const auto in = source.pixels();
+  for (int ty = 0; ty < 8; ++ty)
+    for (int tx = 0; tx < 8; ++tx)
+      for (int c = 0; c < 4; ++c) {
+        std::uint64_t sum = 0;
+        for (int y = ty * bh; y < (ty + 1) * bh; ++y)
+          for (int x = tx * bw; x < (tx + 1) * bw; ++x) sum += in[(static_cast<size_t>(y) * width + x) * 4 + c];
+        const std::uint64_t n = static_cast<std::uint64_t>(bw) * bh;
+        ASSERT_EQ(target.pixels()[(static_cast<size_t>(ty) * 8 + tx) * 4 + c], (sum + n / 2) / n)
+            << tx << "," << ty << " channel " << c;
+      }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, WholeFactorCopy,
+                         ::testing::Values(std::pair{8, 8}, std::pair{24, 16}, std::pair{40, 8}, std::pair{4104, 24}));
+
 TEST_F(TextureTest, ScaledCopyOfUnevenSizesWeighsPartialPixels) {
   // 3 pixels into 2: each target pixel covers one and a half source pixels.
   Texture2D& source = engine.CreateAsset<Texture2D>(3, 1);
