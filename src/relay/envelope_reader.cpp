@@ -9,7 +9,7 @@
 #include <simdjson.h>
 
 #include "relay/byte_words.hpp"
-#include "relay/record_fields.hpp"
+#include "relay/described_record.hpp"
 #include "relay/text_rules.hpp"
 #include "relay/utf8_text.hpp"
 #include "relay/value_member_table.hpp"

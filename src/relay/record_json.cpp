@@ -8,7 +8,7 @@
 #include <boost/json/string_view.hpp>
 #include <fmt/format.h>
 
-#include "relay/record_fields.hpp"
+#include "relay/described_record.hpp"
 
 namespace vantrel::relay {
 namespace {
@@ -52,11 +52,11 @@ void AppendJsonString(std::string& out, std::string_view text) {
 }
 
 void AppendJson(std::string& out, const VantrelVornWebSocketSnapshot& snapshot) {
-  AppendRecord(out, snapshot, [](auto&& f) { ForEachSnapshotField(f); });
+  AppendRecord(out, snapshot, [](auto&& f) { ForEachField<VantrelVornWebSocketSnapshot>(f); });
 }
 
 void AppendJson(std::string& out, const VantrelVornRawSample& sample) {
-  AppendRecord(out, sample, [](auto&& f) { ForEachRawSampleField(f); });
+  AppendRecord(out, sample, [](auto&& f) { ForEachField<VantrelVornRawSample>(f); });
 }
 
 void AppendJson(std::string& out, const std::vector<VantrelVornRawSample>& samples) {

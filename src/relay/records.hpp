@@ -1,21 +1,27 @@
 #pragma once
 // The plain records a relay message is read into and the latest-signal state built from it.
-// Field names are the JSON member names, so they are spelled as the relay spells them;
-// record_fields.hpp lists them by name.
+// Field names are the JSON member names, so they are spelled as the relay spells them. Each
+// record is described (Boost.Describe) beside it: the message reader and the tools that print
+// records find its members through that description, and the checks below each record refuse
+// a member the description leaves out.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <boost/describe/class.hpp>
+
+#include "relay/described_record.hpp"
+
 namespace vantrel {
 
-// One element of a message's "values" array. Every member is text; absent, null and blank read
-// the same, so an empty text stands for all three. The record owns its texts (`Text` =
-// std::string); the message reader's zero-copy view of a message uses the same shape with
-// std::string_view.
+namespace relay {
+
+// The value record's members in two described parts, as one description holds at most 52:
+// the sample time and the raw group's members, then the heart-rate and HRV members.
 template <class Text>
-struct BasicWebSocketValue {
+struct ValueRawMembers {
   Text tmr;
   Text bv;
   Text gs;
@@ -31,6 +37,13 @@ struct BasicWebSocketValue {
   Text mm;
   Text rs1;
   Text rs2;
+
+  BOOST_DESCRIBE_CLASS(ValueRawMembers, (), (tmr, bv, gs, re, re2, tmp, bpH, pr, pr2, pr3, co2, sp2, mm, rs1,
+                                             rs2), (), ())
+};
+
+template <class Text>
+struct ValueHrvMembers {
   Text hr;
   Text t1;
   Text t2;
@@ -69,8 +82,33 @@ struct BasicWebSocketValue {
   Text v_p_e;
   Text v_p_t;
   Text v_p_p_e;
+
+  BOOST_DESCRIBE_CLASS(ValueHrvMembers, (), (hr, t1, t2, t3, t4, s, p1, p1_d, p1_p, p2, v, h_p_e, h_p_t,
+                                             h_po_e, h_p_nu_e, h_p_nu_t, h_p_p_e, h_p_p_t, l_d_hf_p_e,
+                                             l_d_hf_p_t, l_p_e, l_p_t, l_po_e, l_p_nu_e, l_p_nu_t, l_p_p_e,
+                                             l_p_p_t, m_r_e, m_r_t, n50_e, n50_t, rm_e, rm_t, sd_e, sd_t,
+                                             v_p_e, v_p_t, v_p_p_e), (), ())
+};
+
+}  // namespace relay
+
+// One element of a message's "values" array. Every member is text; absent, null and blank read
+// the same, so an empty text stands for all three. The record owns its texts (`Text` =
+// std::string); the message reader's zero-copy view of a message uses the same shape with
+// std::string_view. Its members are declared in its parts only.
+template <class Text>
+struct BasicWebSocketValue : relay::ValueRawMembers<Text>, relay::ValueHrvMembers<Text> {
+  BOOST_DESCRIBE_CLASS(BasicWebSocketValue, (relay::ValueRawMembers<Text>, relay::ValueHrvMembers<Text>), (), (), ())
 };
 using VantrelVornWebSocketValue = BasicWebSocketValue<std::string>;
+static_assert(relay::kDescribesEveryMember<VantrelVornWebSocketValue, relay::ValueRawMembers<std::string>,
+                                           relay::ValueHrvMembers<std::string>>);
+static_assert(relay::kDescribesEveryMember<BasicWebSocketValue<std::string_view>,
+                                           relay::ValueRawMembers<std::string_view>,
+                                           relay::ValueHrvMembers<std::string_view>>);
+namespace relay {
+inline constexpr std::size_t kValueFieldCount = kDescribedMemberCount<VantrelVornWebSocketValue>;
+}  // namespace relay
 
 // The top-level object of one relay message. A JSON null element of `values` is kept as an
 // empty optional (it is skipped when applied); a message without the array has no `values`.
@@ -81,9 +119,12 @@ struct VantrelVornWebSocketEnvelope {
   std::optional<std::vector<std::optional<VantrelVornWebSocketValue>>> values;
 };
 
-// The latest known value of every signal plus its receive stamps (Unix epoch milliseconds,
-// 0 = never received).
-struct VantrelVornWebSocketSnapshot {
+namespace relay {
+
+// The snapshot's fields in two described parts (one description holds at most 52): the serial,
+// the sample time and the raw group's signals; then the heart and HRV values, the perfusion and
+// oxygen estimates, the receive stamps and the value type.
+struct SnapshotRawFields {
   std::string serial;
   std::int64_t sampleTimeMs = 0;
   std::int32_t rawBvp = 0;
@@ -100,6 +141,12 @@ struct VantrelVornWebSocketSnapshot {
   std::int32_t mmHg = 0;
   std::int32_t resistance1 = 0;
   std::int32_t resistance2 = 0;
+};
+BOOST_DESCRIBE_STRUCT(SnapshotRawFields, (), (serial, sampleTimeMs, rawBvp, rawGsr, rawRespiration,
+                      rawRespirationAux, rawTemperature, bpheg, pressure, pressure2, pressure3, co2, spo2,
+                      mmHg, resistance1, resistance2))
+
+struct SnapshotHrvFields {
   std::int32_t heartRate = 0;
   std::int32_t t1 = 0;
   std::int32_t t2 = 0;
@@ -152,6 +199,25 @@ struct VantrelVornWebSocketSnapshot {
   std::int64_t receivedAtEpochMs = 0;
   std::string lastJsonType = "none";
 };
+BOOST_DESCRIBE_STRUCT(SnapshotHrvFields, (), (heartRate, t1, t2, t3, t4, s, p1, p1Direction, p1Power, p2, v,
+                      hfPeakEpoch, hfPeakTotal, hfPowerEpoch, hfPowerTotal, hfPowerNormalizedEpoch,
+                      hfPowerNormalizedTotal, hfPowerPercentEpoch, hfPowerPercentTotal, lfDivHfTotal,
+                      lfPowerEpoch, lfPowerTotal, lfPowerNormalizedEpoch, lfPowerNormalizedTotal,
+                      lfPowerPercentEpoch, lfPowerPercentTotal, meanRrTotal, vlfPowerPercentEpoch, n50Total,
+                      lfDivHfEpoch, meanRrEpoch, rmssdEpoch, rmssdTotal, sdnnEpoch, sdnnTotal, nn50Epoch,
+                      vlfPowerEpoch, vlfPowerTotal, vlfPowerPercentTotal, aiHrvOxygenPercent, aiHrvPiPercent,
+                      aiHrvOxygenReceivedAtEpochMs, aiHrvPiReceivedAtEpochMs, rawBvpReceivedAtEpochMs,
+                      bphegReceivedAtEpochMs, heartRateReceivedAtEpochMs, lfHfTotalReceivedAtEpochMs,
+                      lfHfEpochReceivedAtEpochMs, rawGsrReceivedAtEpochMs, receivedAtEpochMs, lastJsonType))
+
+}  // namespace relay
+
+// The latest known value of every signal plus its receive stamps (Unix epoch milliseconds,
+// 0 = never received). Its fields are declared in its parts only.
+struct VantrelVornWebSocketSnapshot : relay::SnapshotRawFields, relay::SnapshotHrvFields {};
+BOOST_DESCRIBE_STRUCT(VantrelVornWebSocketSnapshot, (relay::SnapshotRawFields, relay::SnapshotHrvFields), ())
+static_assert(relay::kDescribesEveryMember<VantrelVornWebSocketSnapshot, relay::SnapshotRawFields,
+                                           relay::SnapshotHrvFields>);
 
 // One raw pulse / focus / skin-response sample for the live traces; immutable once made.
 struct VantrelVornRawSample {
@@ -163,6 +229,9 @@ struct VantrelVornRawSample {
   bool hasBpheg = false;
   std::int32_t rawGsr = 0;
 };
+BOOST_DESCRIBE_STRUCT(VantrelVornRawSample, (), (sampleTimeMs, receivedAtEpochMs, rawBvp, bpheg, hasBvp,
+                      hasBpheg, rawGsr))
+static_assert(relay::kDescribesEveryMember<VantrelVornRawSample>);
 
 // Describes a processed live-relay frame. Declared for the host contract; nothing fills it.
 struct VantrelVornLiveRelayPayload {

@@ -10,7 +10,7 @@
 
 #include "relay/byte_words.hpp"
 #include "relay/envelope_reader.hpp"
-#include "relay/record_fields.hpp"
+#include "relay/described_record.hpp"
 
 namespace vantrel::relay {
 
@@ -21,7 +21,7 @@ class ValueMemberTable {
 
   constexpr ValueMemberTable() {
     std::size_t i = 0;
-    ForEachValueField<ValueView>([&](std::string_view name, TextMember pointer) {
+    ForEachField<ValueView>([&](std::string_view name, TextMember pointer) {
       names_[i] = Pack(name);
       pointers_[i] = pointer;
       ++i;

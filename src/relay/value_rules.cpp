@@ -5,7 +5,7 @@
 
 #include "relay/apply_value.hpp"
 #include "relay/locale_integer.hpp"
-#include "relay/record_fields.hpp"
+#include "relay/described_record.hpp"
 #include "relay/number_rules.hpp"
 #include "relay/text_rules.hpp"
 #include "relay/web_socket_client.hpp"
@@ -191,7 +191,7 @@ template std::optional<VantrelVornRawSample> ApplyValueRecord(VantrelVornWebSock
 constexpr auto kViewMembers = [] {
   std::array<std::string_view relay::ValueView::*, relay::kValueFieldCount> members{};
   std::size_t i = 0;
-  relay::ForEachValueField<relay::ValueView>([&](std::string_view, auto member) { members[i++] = member; });
+  relay::ForEachField<relay::ValueView>([&](std::string_view, auto member) { members[i++] = member; });
   return members;
 }();
 
@@ -211,7 +211,7 @@ std::optional<VantrelVornWebSocketEnvelope> Client::ParseEnvelope(std::string_vi
       if (!element) continue;
       record.emplace();
       std::size_t i = 0;
-      relay::ForEachValueField([&](std::string_view, auto member) { (*record).*member = (*element).*kViewMembers[i++]; });
+      relay::ForEachField<VantrelVornWebSocketValue>([&](std::string_view, auto member) { (*record).*member = (*element).*kViewMembers[i++]; });
     }
   }
   return envelope;

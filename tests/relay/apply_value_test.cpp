@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "relay/record_fields.hpp"
+#include "relay/described_record.hpp"
 #include "relay/web_socket_client.hpp"
 
 namespace vantrel {
@@ -24,7 +24,7 @@ std::string Show(T v) {
 // Every field set to a value no rule produces by accident, and every stamp to "long ago".
 VantrelVornWebSocketSnapshot Before() {
   VantrelVornWebSocketSnapshot snapshot;
-  relay::ForEachSnapshotField([&](std::string_view name, auto member) {
+  relay::ForEachField<VantrelVornWebSocketSnapshot>([&](std::string_view name, auto member) {
     auto& field = snapshot.*member;
     using T = std::decay_t<decltype(field)>;
     if constexpr (std::is_same_v<T, std::string>) {
@@ -40,7 +40,7 @@ VantrelVornWebSocketSnapshot Before() {
 
 Fields Changes(const VantrelVornWebSocketSnapshot& before, const VantrelVornWebSocketSnapshot& after) {
   Fields changes;
-  relay::ForEachSnapshotField([&](std::string_view name, auto member) {
+  relay::ForEachField<VantrelVornWebSocketSnapshot>([&](std::string_view name, auto member) {
     const std::string a = Show(before.*member);
     const std::string b = Show(after.*member);
     if (a != b) changes[std::string(name)] = b;

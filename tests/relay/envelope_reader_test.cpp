@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "relay/envelope_reader.hpp"
-#include "relay/record_fields.hpp"
+#include "relay/described_record.hpp"
 #include "relay/web_socket_client.hpp"
 
 namespace vantrel {
@@ -26,7 +26,7 @@ const VantrelVornWebSocketValue& OnlyValue(const std::optional<VantrelVornWebSoc
 TEST(ParseEnvelopeTest, ReadsEveryDeclaredMemberByName) {
   std::string json = R"({"err":"0","err_msg":"fine","srl":"SN-1","extra":{"deep":[1,{"x":null}]},"values":[{)";
   bool first = true;
-  relay::ForEachValueField([&](std::string_view name, auto) {
+  relay::ForEachField<VantrelVornWebSocketValue>([&](std::string_view name, auto) {
     json += (first ? "\"" : ",\"") + std::string(name) + "\":\"" + std::string(name) + "!\"";
     first = false;
   });
@@ -37,7 +37,7 @@ TEST(ParseEnvelopeTest, ReadsEveryDeclaredMemberByName) {
   EXPECT_EQ(envelope->err_msg, "fine");
   EXPECT_EQ(envelope->srl, "SN-1");
   const VantrelVornWebSocketValue& value = OnlyValue(envelope);
-  relay::ForEachValueField([&](std::string_view name, auto member) {
+  relay::ForEachField<VantrelVornWebSocketValue>([&](std::string_view name, auto member) {
     EXPECT_EQ(value.*member, std::string(name) + "!") << name;
   });
 }
@@ -207,9 +207,9 @@ TEST(EnvelopeReaderTest, AReusedViewReadsLikeAFreshEnvelope) {
       ASSERT_EQ(a.has_value(), b.has_value()) << message << " [" << i << "]";
       if (!b) continue;
       std::vector<std::string_view> texts;
-      relay::ForEachValueField<relay::ValueView>([&](std::string_view, auto member) { texts.push_back((*a).*member); });
+      relay::ForEachField<relay::ValueView>([&](std::string_view, auto member) { texts.push_back((*a).*member); });
       std::size_t k = 0;
-      relay::ForEachValueField([&](std::string_view name, auto member) {
+      relay::ForEachField<VantrelVornWebSocketValue>([&](std::string_view name, auto member) {
         EXPECT_EQ(texts[k++], (*b).*member) << message << " [" << i << "]." << name;
       });
     }

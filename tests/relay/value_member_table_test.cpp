@@ -16,7 +16,7 @@ std::string WithTrailingBytes(std::string_view name) {
 
 TEST(ValueMemberTableTest, FindsEveryDeclaredNameAtItsPlace) {
   int index = 0;
-  ForEachValueField<ValueView>([&](std::string_view name, auto member) {
+  ForEachField<ValueView>([&](std::string_view name, auto member) {
     EXPECT_EQ(kValueMembers.Find(name), index) << name;
     const std::string padded = WithTrailingBytes(name);
     EXPECT_EQ(kValueMembers.FindPadded(std::string_view(padded).substr(0, name.size())), index) << name;
