@@ -10,6 +10,7 @@
 #include "vorn/physics/plane.hpp"
 #include "vorn/physics/ray.hpp"
 #include "world/vantrel_vorn_runtime.hpp"
+#include "xr/camera_rig.hpp"
 #include "xr/headset.hpp"
 
 namespace vantrel {
@@ -21,6 +22,15 @@ const vorn::Color kButtonColor{0.48f, 0.03f, 0.03f, 1};
 const vorn::Color kButtonGazedColor{0.84f, 0.02f, 0.02f, 1};
 const vorn::Color kButtonIdleColor{0.56f, 0.02f, 0.02f, 1};
 const vorn::Color kProgressColor{1, 0.92f, 0.26f, 1};
+
+// Where the headset's tracking space sits in the world: the space its head node moves in. None
+// without a rig (tracking space is then the world's).
+const vorn::Node* TrackingSpace(const vorn::Scene& scene) {
+  const xr::CameraRig* rig = scene.FindObjectOfType<xr::CameraRig>();
+  if (!rig) return nullptr;
+  if (const vorn::Node* head = rig->head(); head && head->parent()) return head->parent();
+  return &rig->node();
+}
 
 }  // namespace
 
@@ -81,6 +91,12 @@ bool VantrelVornRuntime::TryResolveGazePose(vorn::Vector3& position, vorn::Vecto
     const auto* headset = engine().services().Get<xr::Headset>();
     if (headset && headset->TryGetCenterEyePose(position, rotation)) {
       forward = rotation * vorn::math::Forward();
+      // The centre eye is reported in tracking space; the button stands in the world. With the
+      // tracking origin on the floor, reading one as the other would put the eyes at the button.
+      if (const vorn::Node* space = TrackingSpace(scene())) {
+        position = space->TransformPoint(position);
+        forward = space->TransformDirection(forward);
+      }
       if (vorn::math::Dot(forward, forward) > 0.001f) {
         forward = vorn::math::Normalized(forward);
         return true;

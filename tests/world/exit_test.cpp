@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "world_fixture.hpp"
+#include "xr/camera_rig.hpp"
 
 namespace vantrel::world_test {
 namespace {
@@ -16,7 +17,6 @@ constexpr std::string_view kGazeExitLine = "full application exit requested from
 
 class ExitGaze : public WorldTest {
  protected:
-  void LookAt(const vorn::Vector3& target) { camera->node().SetRotation(vorn::math::LookRotation(target)); }
   float ProgressWidth() { return engine.scene().Find("ExitGazeButtonProgress")->localScale().x; }
   bool ExitRequested() const { return !LinesStartingWith("full application exit requested").empty(); }
   void Hold(Button button, bool held) { input->state.held[0][static_cast<int>(button)] = held; }
@@ -168,9 +168,22 @@ TEST_F(ExitGaze, RecenterOncePerPressAndNotAgainWithinTheCooldown) {
   EXPECT_EQ(LinesStartingWith("forward orientation reset requested").size(), 2u);
 }
 
-TEST_F(ExitGaze, WithoutACameraTheHeadsetsCentreEyeGazes) {
-  Build();
-  camera->SetEnabled(false);  // the head, untracked by a camera, looks straight ahead: at the button
+// Without a camera the headset's centre eye gazes, from where the rig puts its tracking space:
+// at rest over the button, looking down onto it.
+TEST_F(ExitGaze, WithoutACameraTheHeadsetsCentreEyeGazesFromTheRig) {
+  Build({}, [&](vorn::Scene& scene) {
+    vorn::Node& origin = scene.CreateNode("XR Origin");
+    origin.SetLocalPosition({0, -0.2f, 0});
+    vorn::Node& offset = scene.CreateNode("Camera Offset", &origin);
+    offset.SetLocalPosition({0, 1.2f, 0});
+    camera->node().SetParent(&offset, false);
+    camera->node().SetLocalPosition({0, 0, 0});
+    origin.AddComponent<xr::CameraRig>().Head = &camera->node();
+  });
+  camera->SetEnabled(false);
+  RunFor(5);
+  EXPECT_FALSE(ExitRequested());
+  input->state.head.rotation = vorn::math::LookRotation(kExitButton - kEyes);
   RunFor(3.1);
   EXPECT_TRUE(ExitRequested());
 }

@@ -27,13 +27,15 @@ std::vector<std::string> AfterReport(const std::vector<std::string>& lines, bool
   return {begin, lines.end()};
 }
 
-// A rig with the headset's camera under "XR Origin / Camera Offset", and a world root apart
-// from it that (wrongly) holds a hand anchor with two same-named children.
+// The world scene's rig (tracking origin on the floor, the camera offset at the seated eye
+// height), and a world root apart from it that (wrongly) holds a hand anchor with two
+// same-named children.
 void RigAndLandscape(vorn::Scene& scene) {
   vorn::Node& origin = scene.CreateNode("XR Origin");
+  origin.SetLocalPosition({0, -0.2f, 0});
   origin.AddComponent<xr::CameraRig>();
   vorn::Node& offset = scene.CreateNode("Camera Offset", &origin);
-  offset.SetLocalPosition({0, 1.6f, 0});
+  offset.SetLocalPosition({0, 1.2f, 0});
   vorn::Node& world = scene.CreateNode("VantrelWorldRoot");
   scene.CreateNode("VantrelFrontLeftCluster", &world);
   scene.CreateNode("VantrelHorizonRing", &world).SetActive(false);  // counted, but not found by name
@@ -50,6 +52,7 @@ class StateReport : public WorldTest {
   void MoveCameraIntoRig() {
     vorn::Node& cameraNode = camera->node();
     cameraNode.SetParent(engine.scene().Find("Camera Offset"), false);
+    cameraNode.SetLocalPosition({0, 0, 0});
     cameraNode.SetLocalEulerAngles({0, 90, 0});
   }
 };
@@ -62,7 +65,7 @@ TEST_F(StateReport, DescribesTheSceneAndTheRelayInOrder) {
   Frame();
   EXPECT_THAT(Report(LogLines(), true, true),
               ElementsAre("phase=start", "active scene=VantrelWorld", "xr active=True",
-                          "camera pose=pos(0.00,1.60,0.00) rot(0.0,90.0,0.0)", "tracked pose driver present=True",
+                          "camera pose=pos(0.00,1.00,0.00) rot(0.0,90.0,0.0)", "tracked pose driver present=True",
                           "active cameras=Main Camera", "world root found=True",
                           "player root separate from world root=True", "world object count=5",
                           "forbidden world objects under camera hierarchy=LeftHandAnchor, Glow",

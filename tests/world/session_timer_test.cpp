@@ -75,7 +75,7 @@ TEST_F(SessionTimer, FacesTheHeadOnItsPlateBesideTheCharts) {
   const vorn::Node& plate = *engine.scene().Find("VantrelVrSessionTimerBackground");
   EXPECT_THAT(text.position(), NearVector(-0.42f, 0.72f, 2.63f));
   EXPECT_THAT(plate.position(), NearVector(-0.21f, 0.72f, 2.636f));
-  const vorn::Vector3 towardsText = vorn::math::Normalized(text.position());  // the head is at the origin
+  const vorn::Vector3 towardsText = vorn::math::Normalized(text.position() - kEyes);
   EXPECT_THAT(text.forward(), NearVector(towardsText.x, towardsText.y, towardsText.z));
   EXPECT_EQ(plate.rotation(), text.rotation());
   EXPECT_EQ(text.parent(), nullptr);

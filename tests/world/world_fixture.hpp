@@ -38,9 +38,11 @@ MATCHER_P3(NearVector, x, y, z, "") {
   return std::abs(arg.x - x) < 1e-5f && std::abs(arg.y - y) < 1e-5f && std::abs(arg.z - z) < 1e-5f;
 }
 
-// Where the headset layout puts the charts and the exit button.
+// Where the headset layout puts the charts and the exit button, and where the world scene puts
+// the eyes of the seated person: 1.2 above a floor 0.2 below the origin, over both.
 inline const vorn::Vector3 kChartRoot{0, 0.42f, 2.65f};
 inline const vorn::Vector3 kExitButton{0, -0.025f, 2.65f};
+inline const vorn::Vector3 kEyes{0, 1.0f, 0};
 
 inline constexpr std::string_view kPersistentDataPath = "/data/user/0/com.vantrel.kelo2/files";
 inline constexpr std::string_view kPackageName = "com.vantrel.kelo2";
@@ -162,8 +164,8 @@ class WorldTest : public ::testing::Test {
     if (options.camera) {
       vorn::Node& cameraNode = scene.CreateNode("Main Camera");
       cameraNode.SetTag("MainCamera");
-      // The head at the origin, looking up at the charts: straight ahead lies the exit button.
-      cameraNode.SetLocalRotation(vorn::math::LookRotation(kChartRoot));
+      // The seated person at rest: the line of sight passes over the charts and the button.
+      cameraNode.SetLocalPosition(kEyes);
       camera = &cameraNode.AddComponent<vorn::Camera>();
     }
     if (options.client) {
@@ -197,6 +199,9 @@ class WorldTest : public ::testing::Test {
     const double end = clock.Now() + seconds - 1e-9;
     while (clock.Now() < end) Frame(frame);
   }
+
+  // Turns the camera from the eyes towards `target`.
+  void LookAt(const vorn::Vector3& target) { camera->node().SetRotation(vorn::math::LookRotation(target - kEyes)); }
 
   void Send(const std::string& json) { client->ProcessMessage(json); }
   void SendRaw(int bvp, int gsr) { Send(R"({"values":[{"bv":")" + std::to_string(bvp) + R"(","gs":")" + std::to_string(gsr) + R"("}]})"); }
