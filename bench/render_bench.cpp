@@ -1,9 +1,11 @@
-// Headless frame time on the software rasteriser at 1280 x 720 per eye: an empty frame (the
-// camera clearing, nothing else) and the world scene with live data from the relay simulator
-// (`vantrel relay serve`, in its own process, as the relay service is), head on the traces.
-// The world's figure is also given as a ratio to the empty frame, measured on the same
-// renderer just before, and with the heap allocations of this process per frame. Every frame
-// ends with glFinish, so the rasteriser's own threads are inside the measurement.
+// Headless frame time on the software rasteriser: an empty frame (the camera clearing, nothing
+// else) and the world scene with live data from the relay simulator (`vantrel relay serve`, in
+// its own process, as the relay service is), head on the traces, each at several eye sizes
+// and sample counts (arguments: eye width, eye height, samples per pixel, eyes drawn: 2, or 1 as
+// for a window showing one eye). The world's figure
+// is also given as a ratio to the empty frame, measured on the same renderer just before, and
+// with the heap allocations of this process per frame. Every frame ends with glFinish, so the
+// rasteriser's own threads are inside the measurement.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -28,14 +30,30 @@
 
 namespace {
 
-constexpr int kEyeWidth = 1280, kEyeHeight = 720;
 constexpr double kFrameSeconds = 1.0 / 72;
 
+desktop::gl::RendererSettings Settings(const benchmark::State& state) {
+  return {static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), 0.064f, static_cast<int>(state.range(2))};
+}
+
+// The eye sizes: the default window's, and a headset of this class (about 1920 x 2160 per eye).
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (const auto& [width, height] : {std::pair{1280, 720}, std::pair{1920, 2160}})
+    for (int samples : {1, 4}) b->Args({width, height, samples, 2});
+  b->Args({1280, 720, 4, 1});
+  b->ArgNames({"w", "h", "samples", "eyes"});
+}
+
 struct Rig {
+  explicit Rig(const benchmark::State& state) : renderer(engine, Settings(state)) {
+    const int eyes = static_cast<int>(state.range(3));
+    renderer.SetEyesWanted([eyes] { return eyes; });
+  }
+
   std::unique_ptr<desktop::gl::GlContext> context = desktop::gl::CreateHeadlessContext();
   vorn::ManualClock clock;
   vorn::Engine engine{&clock, {VANTREL_ASSETS_DIR, VANTREL_SOURCE_DIR "/build/assets"}};
-  desktop::gl::GlRenderer renderer{engine, desktop::gl::RendererSettings{kEyeWidth, kEyeHeight, 0.064f}};
+  desktop::gl::GlRenderer renderer;
 
   void Frame() {
     clock.Advance(kFrameSeconds);
@@ -56,12 +74,12 @@ struct Rig {
 };
 
 void BM_EmptyFrame(benchmark::State& state) {
-  Rig rig;
+  Rig rig(state);
   rig.EmptyScene();
   rig.TimeFrames(5);
   for (auto _ : state) rig.Frame();
 }
-BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmptyFrame)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
 // `vantrel relay serve` on a free port; its first line says where it listens.
 class RelayProcess {
@@ -104,7 +122,7 @@ void BM_WorldFrame(benchmark::State& state) {
     state.SkipWithError("the relay simulator did not start (build the vantrel program)");
     return;
   }
-  Rig rig;
+  Rig rig(state);
   rig.EmptyScene();
   rig.TimeFrames(20);
   const double empty = rig.TimeFrames(300);
@@ -140,7 +158,7 @@ void BM_WorldFrame(benchmark::State& state) {
                                                       benchmark::Counter::kAvgIterations);
   rig.engine.services().Provide<xr::Headset>(nullptr);
 }
-BENCHMARK(BM_WorldFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorldFrame)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -14,6 +14,17 @@ namespace {
 
 double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
+constexpr int kHeadsetEyeWidth = 1920, kHeadsetEyeHeight = 2160;
+constexpr int kWindowEyeWidth = 1280, kWindowEyeHeight = 720;
+
+RenderOptions WithEyeSize(RenderOptions options) {
+  if (options.eyeWidth == 0) {
+    options.eyeWidth = options.window ? kWindowEyeWidth : kHeadsetEyeWidth;
+    options.eyeHeight = options.window ? kWindowEyeHeight : kHeadsetEyeHeight;
+  }
+  return options;
+}
+
 }  // namespace
 
 void AddRenderOptions(CLI::App& run, RenderOptions& options) {
@@ -37,7 +48,8 @@ void AddRenderOptions(CLI::App& run, RenderOptions& options) {
            options.eyeWidth = width;
            options.eyeHeight = height;
          },
-         "Size of one eye's picture, WIDTHxHEIGHT (default 1280x720); also the window's eye size")
+         fmt::format("Size of one eye's picture, WIDTHxHEIGHT (default {}x{}, a headset's eye; in a window {}x{})",
+                     kHeadsetEyeWidth, kHeadsetEyeHeight, kWindowEyeWidth, kWindowEyeHeight))
       ->group(group);
   std::string keys = desktop::gl::WindowKeyHelp();
   while (!keys.empty() && keys.back() == '\n') keys.pop_back();
@@ -51,7 +63,7 @@ void AddRenderOptions(CLI::App& run, RenderOptions& options) {
 std::unique_ptr<RunRenderer> RunRenderer::Create(const RenderOptions& options, vorn::Engine& engine,
                                                  const std::filesystem::path& screenshotFolder, const std::string& sceneName) {
   if (!options.wanted()) return nullptr;
-  return std::unique_ptr<RunRenderer>(new RunRenderer(options, engine, screenshotFolder, sceneName));
+  return std::unique_ptr<RunRenderer>(new RunRenderer(WithEyeSize(options), engine, screenshotFolder, sceneName));
 }
 
 RunRenderer::RunRenderer(const RenderOptions& options, vorn::Engine& engine, const std::filesystem::path& screenshotFolder,
@@ -73,23 +85,38 @@ RunRenderer::RunRenderer(const RenderOptions& options, vorn::Engine& engine, con
   }
   renderer_ = std::make_unique<desktop::gl::GlRenderer>(
       engine, desktop::gl::RendererSettings{options.eyeWidth, options.eyeHeight, 0.064f});
+  // Only what is looked at is drawn: a picture's frame in full, a window's eyes, nothing else.
+  // This keeps real-time runs at their rate with multisampled, headset-size pictures.
+  renderer_->SetEyesWanted([this] {
+    if (schedule_.DueAt(engine_.time().unscaledTimeAsDouble())) return 2;
+    return window_ ? (options_.windowBothEyes ? 2 : 1) : 0;
+  });
   engine.console().Log(fmt::format("[Renderer] {}; two eyes of {}x{}", context->Describe(), options.eyeWidth,
                                    options.eyeHeight));
 }
 
-RunRenderer::~RunRenderer() = default;
+RunRenderer::~RunRenderer() {
+  screenshots_.Flush();
+  ReportScreenshotFailures();
+}
+
+void RunRenderer::ReportScreenshotFailures() {
+  for (const std::string& failure : screenshots_.TakeFailures())
+    engine_.console().LogWarning(fmt::format("[Renderer] screenshot not written: {}", failure));
+}
 
 std::unique_ptr<xr::simulated::InputSource> RunRenderer::TakeWindowInput() { return std::move(windowInput_); }
 
 bool RunRenderer::AfterFrame() {
   const double runSeconds = engine_.time().unscaledTimeAsDouble();
-  if (schedule_.Due(runSeconds)) {
+  if (schedule_.Take(runSeconds)) {
     try {
-      desktop::gl::WriteScreenshot(renderer_->frame(), screenshotFolder_, runSeconds, scratch_);
+      screenshots_.Write(renderer_->frame(), screenshotFolder_, runSeconds);
     } catch (const std::exception& e) {
       engine_.console().LogWarning(fmt::format("[Renderer] screenshot at {:.3f} s not written: {}", runSeconds, e.what()));
     }
   }
+  ReportScreenshotFailures();
   if (!window_) return true;
   window_->Present(renderer_->frame(), 0, options_.windowBothEyes ? 2 * options_.eyeWidth : options_.eyeWidth);
   window_->PollEvents(input_);

@@ -23,9 +23,11 @@ class SceneRun;
 struct RenderOptions {
   double screenshotEvery = 0;
   std::vector<double> screenshotAt;
-  // Per eye; a picture holds both eyes side by side.
-  int eyeWidth = 1280;
-  int eyeHeight = 720;
+  // Per eye; a picture holds both eyes side by side. Unset (0), the kind of run decides:
+  // headless pictures are the size of a headset of this class (about 1920 x 2160 per eye), so
+  // small text reads as it does in the headset; a window is 1280 x 720, to fit a desktop screen.
+  int eyeWidth = 0;
+  int eyeHeight = 0;
   bool window = false;
   bool windowBothEyes = false;
 
@@ -37,7 +39,7 @@ struct RenderOptions {
 void AddRenderOptions(CLI::App& run, RenderOptions& options);
 
 // Owns the run's OpenGL context (headless or a window) and renderer; destroy it before the
-// engine.
+// engine, and before listing what the run wrote: its last pictures are finished then.
 class RunRenderer {
  public:
   // Null when the options ask for no pictures. Screenshots go to `screenshotFolder`.
@@ -58,6 +60,7 @@ class RunRenderer {
   RunRenderer(const RenderOptions& options, vorn::Engine& engine, const std::filesystem::path& screenshotFolder,
               const std::string& sceneName);
   void UpdateTitle();
+  void ReportScreenshotFailures();
 
   RenderOptions options_;
   vorn::Engine& engine_;
@@ -69,7 +72,7 @@ class RunRenderer {
   std::unique_ptr<desktop::gl::GlRenderer> renderer_;
   desktop::gl::ScreenshotSchedule schedule_;
   std::filesystem::path screenshotFolder_;
-  std::vector<std::uint8_t> scratch_;
+  desktop::gl::ScreenshotWriter screenshots_;
   double lastFrameAt_ = -1;
   double averageFrameSeconds_ = 0;
   double lastTitleAt_ = -1;

@@ -51,6 +51,16 @@ TEST(RunPictures, ScreenshotsOfBothEyesAreWrittenAtTheirTimesAndListed) {
       << run.output;
 }
 
+// Headless pictures default to a headset's eye, where the world's small texts are legible.
+TEST(RunPictures, DefaultPicturesHoldTwoHeadsetSizeEyes) {
+  TempDir data;
+  const Outcome run = VantrelRun("test_rig --frames 2 --screenshot-at 0", data);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const auto pictures = Pictures(data.path());
+  ASSERT_EQ(pictures.size(), 1u) << run.output;
+  EXPECT_EQ(PngSize(pictures[0]), (std::pair<int, int>{2 * 1920, 2160}));
+}
+
 TEST(RunPictures, TheRunIsTheSameWithAndWithoutPictures) {
   TempDir plain, pictured;
   const Outcome a = VantrelRun("test_rig --frames 30", plain);

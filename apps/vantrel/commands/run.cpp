@@ -55,6 +55,7 @@ int RunScene(RunCommandOptions& o) {
   if (int code = scene.Prepare(); code != kExitOk) return code;
   if (int code = scene.Load(); code != kExitOk) return code;
   const int code = scene.Run(AfterFrameHook(renderer.get()));
+  renderer.reset();  // its last pictures are written before the outputs are listed
   scene.PrintOutputs();
   return code;
 }

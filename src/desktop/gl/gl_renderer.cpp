@@ -80,7 +80,7 @@ vorn::Camera* FirstCamera(const vorn::Node& node) {
 GlRenderer::GlRenderer(vorn::Engine& engine, const RendererSettings& settings)
     : engine_(engine),
       settings_(settings),
-      frame_(2 * settings.eyeWidth, settings.eyeHeight),
+      frame_(2 * settings.eyeWidth, settings.eyeHeight, settings.samples),
       shaders_(engine.resources(), engine.console()),
       emptyVertexArray_(MakeVertexArray()) {
   GLint maxSize = 0;
@@ -125,6 +125,8 @@ GlRenderer::Eye GlRenderer::EyeView(const vorn::Camera& camera, int eye, bool st
 void GlRenderer::Render(vorn::Scene& scene) {
   readback_.Poll();
   if (++framesSincePrune_ >= 300) Prune();
+  const int eyes = eyesWanted_ ? std::clamp(eyesWanted_(), 0, 2) : 2;
+  if (eyes == 0) return;
   ++frameNumber_;
   frame_.Bind();
   glDisable(GL_SCISSOR_TEST);
@@ -134,7 +136,7 @@ void GlRenderer::Render(vorn::Scene& scene) {
   if (!camera) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    frame_.Resolve();
     return;
   }
   const bool stereo = camera->stereoEnabled() || InVrRig(camera->node());
@@ -144,7 +146,7 @@ void GlRenderer::Render(vorn::Scene& scene) {
   glFrontFace(GL_CW);
   glEnable(GL_SCISSOR_TEST);
   const vorn::Material* sky = camera->clearFlags() == vorn::CameraClearFlags::Skybox ? scene.skybox.get() : nullptr;
-  for (int eyeIndex = 0; eyeIndex < 2; ++eyeIndex) {
+  for (int eyeIndex = 0; eyeIndex < eyes; ++eyeIndex) {
     const Eye eye = EyeView(*camera, eyeIndex, stereo);
     glViewport(eyeIndex * settings_.eyeWidth, 0, settings_.eyeWidth, settings_.eyeHeight);
     glScissor(eyeIndex * settings_.eyeWidth, 0, settings_.eyeWidth, settings_.eyeHeight);
@@ -170,7 +172,7 @@ void GlRenderer::Render(vorn::Scene& scene) {
   }
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDisable(GL_SCISSOR_TEST);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  frame_.Resolve();
 }
 
 void GlRenderer::DrawSky(const vorn::Material& sky, const Eye& eye, int eyeIndex) {

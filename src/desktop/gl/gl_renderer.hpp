@@ -11,6 +11,7 @@
 // Does not implement: lighting beyond the fixed sun of "Standard", shadows, several cameras
 // (only the main one, or else the first enabled one, is drawn), sub-meshes.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -38,6 +39,9 @@ struct RendererSettings {
   int eyeHeight = 720;
   // Metres between the eyes of a stereo camera.
   float interpupillaryDistance = 0.064f;
+  // Samples per pixel of the eye pictures: 0.006 m traces and small text a few metres away are
+  // about a pixel thick, and without them break into dashes.
+  int samples = 4;
 };
 
 class GlRenderer final : public vorn::Renderer, public vorn::TextureDevice, private vorn::FrameStartWork {
@@ -50,7 +54,11 @@ class GlRenderer final : public vorn::Renderer, public vorn::TextureDevice, priv
   GlRenderer& operator=(const GlRenderer&) = delete;
 
   void Render(vorn::Scene& scene) override;
-  // The last frame: both eyes side by side, 2 x eyeWidth by eyeHeight.
+  // How many eyes each frame needs, asked as it starts: 2 (unset: always), 1 for the left eye
+  // alone (a window showing one eye), 0 for none (a headless run between its pictures). An eye
+  // not drawn keeps its last picture. Read-backs complete and scaled copies run either way.
+  void SetEyesWanted(std::function<int()> eyes) { eyesWanted_ = std::move(eyes); }
+  // The last frame, resolved: both eyes side by side, 2 x eyeWidth by eyeHeight.
   const RenderTarget& frame() const { return frame_; }
   const RendererSettings& settings() const { return settings_; }
 
@@ -114,6 +122,7 @@ class GlRenderer final : public vorn::Renderer, public vorn::TextureDevice, priv
   std::unordered_map<const vorn::Object*, CachedGeometry> geometry_;
   std::vector<PendingReadback> readbacks_;  // in request order
   std::uint64_t nextReadbackId_ = 1;
+  std::function<int()> eyesWanted_;
   glm::vec3 viewer_{0};
   std::uint64_t frameNumber_ = 0;
   int framesSincePrune_ = 0;

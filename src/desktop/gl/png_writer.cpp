@@ -9,7 +9,8 @@
 
 namespace desktop::gl {
 
-void WritePng(const std::filesystem::path& path, int width, int height, std::span<const std::uint8_t> rgba) {
+void WritePng(const std::filesystem::path& path, int width, int height, std::span<const std::uint8_t> rgba,
+              RowOrder order) {
   if (width <= 0 || height <= 0 || rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
     throw std::runtime_error(fmt::format("PNG {}: {} bytes do not make a {}x{} RGBA picture", path.string(),
                                          rgba.size(), width, height));
@@ -22,7 +23,9 @@ void WritePng(const std::filesystem::path& path, int width, int height, std::spa
 
   std::filesystem::path partial = path;
   partial += ".partial";
-  if (!png_image_write_to_file(&image, partial.c_str(), 0, rgba.data(), width * 4, nullptr)) {
+  // A negative stride makes libpng start at the buffer's last row: no flipped copy is needed.
+  const png_int_32 stride = (order == RowOrder::TopDown ? 1 : -1) * width * 4;
+  if (!png_image_write_to_file(&image, partial.c_str(), 0, rgba.data(), stride, nullptr)) {
     std::string reason = image.message;
     png_image_free(&image);
     std::error_code ignored;

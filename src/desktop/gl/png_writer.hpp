@@ -6,9 +6,13 @@
 
 namespace desktop::gl {
 
-// Writes `width` x `height` 8-bit RGBA pixels, top row first, to `path` through a temporary file
-// renamed into place, so a reader never sees half a picture. Throws std::runtime_error saying
-// what failed and where.
-void WritePng(const std::filesystem::path& path, int width, int height, std::span<const std::uint8_t> rgba);
+// The order of the rows handed over: top row first, or bottom row first as OpenGL reads them.
+enum class RowOrder { TopDown, BottomUp };
+
+// Writes `width` x `height` 8-bit RGBA pixels to `path` through a temporary file renamed into
+// place, so a reader never sees half a picture; the file's first row is the picture's top.
+// Throws std::runtime_error saying what failed and where.
+void WritePng(const std::filesystem::path& path, int width, int height, std::span<const std::uint8_t> rgba,
+              RowOrder order = RowOrder::TopDown);
 
 }  // namespace desktop::gl

@@ -170,6 +170,41 @@ TEST_F(GlRendererTest, TextShowsOverAnOpaquePlateInFrontOfIt) {
   EXPECT_GT(yellow, 40);
 }
 
+struct SamplesCase {
+  const char* name;
+  int samples;
+  bool unbroken;
+};
+
+class ThinLineTest : public GlRendererTest, public ::testing::WithParamInterface<SamplesCase> {};
+
+// A trace thinner than a pixel, as the world's are a few metres away. Multisampled, every
+// column it crosses shows some of it in the picture read back (so the samples were resolved
+// into it); with one sample a pixel the columns whose centres it misses drop out: dashes.
+TEST_P(ThinLineTest, StaysUnbrokenWhenMultisampled) {
+  renderer.reset();
+  renderer = std::make_unique<GlRenderer>(engine, RendererSettings{kEye, kEye, 0.064f, GetParam().samples});
+  EXPECT_EQ(renderer->frame().samples(), GetParam().samples);
+  auto& line = scene.CreateNode("Trace").AddComponent<vorn::LineRenderer>();
+  // 0.025 wide at 2 m: about 0.7 of a pixel.
+  line.SetPositions(std::vector<vorn::Vector3>{{-0.8f, -0.3f, 2}, {0.8f, 0.3f, 2}});
+  line.SetStartWidth(0.025f);
+  line.SetEndWidth(0.025f);
+  line.SetSharedMaterial(&Unlit({1, 0, 0, 1}));
+  Frame();
+  int gaps = 0;
+  for (int x = 14; x < 50; ++x) {  // the columns between the line's ends
+    int reddest = 0;
+    for (int y = 0; y < kEye; ++y) reddest = std::max(reddest, Pixel(0, x, y)[0]);
+    gaps += reddest < 40;
+  }
+  EXPECT_EQ(gaps == 0, GetParam().unbroken) << gaps << " empty columns";
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, ThinLineTest,
+                         ::testing::Values(SamplesCase{"One", 1, false}, SamplesCase{"Four", 4, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(GlRendererTest, MissingShaderSourceDrawsMagentaAndSaysSoOnce) {
   vorn::Shader& custom = vorn::Shaders::Of(engine).Register("Custom/NoSuchShader", {});
   Quad({0, 0, 2}, 1, NewMaterial(custom, {1, 1, 1, 1}));
