@@ -94,13 +94,20 @@ std::int32_t VantrelVornRuntime::GetChronologicalSample(std::span<const std::int
 void VantrelVornRuntime::UpdateLiveSignalCharts() {
   if (!WebSocketClient || !_bvpChartLine || !_gsrChartLine) return;
   _drainedSamples = WebSocketClient->DrainRawSamples();
+  std::int64_t newestSampleAt = 0;
   for (const VantrelVornRawSample& sample : _drainedSamples) {
     if (sample.receivedAtEpochMs <= 0) continue;
     AddChartSample(sample.rawBvp, sample.rawGsr);
-    _lastGsrChartSnapshotAtEpochMs = sample.receivedAtEpochMs;
+    newestSampleAt = sample.receivedAtEpochMs;
   }
+  // Every raw sample carries the skin value the snapshot held when it was made, so a sample made
+  // at or after that value arrived has put it into the ring. What is remembered is the value's
+  // own receive time, not the sample's: a pulse-only sample must not make the unchanged
+  // snapshot value look new.
+  if (newestSampleAt > 0 && newestSampleAt >= _snapshot.rawGsrReceivedAtEpochMs)
+    _lastGsrChartSnapshotAtEpochMs = _snapshot.rawGsrReceivedAtEpochMs;
   // A skin-response value that came only in the snapshot is charted once; one that came with
-  // the last raw sample is not charted twice.
+  // a raw sample is not charted twice.
   if (_snapshot.rawGsrReceivedAtEpochMs > 0 && _snapshot.rawGsrReceivedAtEpochMs != _lastGsrChartSnapshotAtEpochMs) {
     AddGsrChartSample(_snapshot.rawGsr);
     _lastGsrChartSnapshotAtEpochMs = _snapshot.rawGsrReceivedAtEpochMs;

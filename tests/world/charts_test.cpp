@@ -97,6 +97,19 @@ TEST_F(Charts, SkinValueFromTheSnapshotIsChartedOnceAndNotBesideItsRawSample) {
   EXPECT_EQ(Trace("BvpChartLine").positionCount(), 0);  // the pulse ring got one value only
 }
 
+TEST_F(Charts, APulseOnlySampleChartsTheHeldSkinValueOnceNotAgainFromTheSnapshot) {
+  SendGsr(500);
+  Frame();
+  for (int i = 0; i < 10; ++i) {
+    Send(R"({"values":[{"bv":")" + std::to_string(2000 + i) + R"("}]})");
+    Frame();
+  }
+  // Each raw sample adds one value to both rings, the skin ring's being the value the snapshot
+  // still holds: 11 each. The unchanged snapshot value adds nothing.
+  EXPECT_EQ(Trace("BvpChartLine").positionCount(), 11);
+  EXPECT_EQ(Trace("GsrChartLine").positionCount(), 11);
+}
+
 struct ReadoutCase {
   const char* message;
   const char* text;
