@@ -43,6 +43,23 @@ TEST_F(ExitGaze, DwellFillsWhileGazedAtDrainsTwiceAsFastAndNeedsTheFullTimeAgain
   EXPECT_THAT(LogLines(), Contains(std::string(kGazeExitLine)));
 }
 
+// The dwell and the exit sequence run on unscaled time: a paused world can still be left.
+TEST_F(ExitGaze, APausedWorldCanStillBeLeft) {
+  Build();
+  engine.time().SetTimeScale(0);
+  LookAt(kExitButton);
+  RunFor(2.9);
+  EXPECT_FALSE(ExitRequested());
+  EXPECT_GT(ProgressWidth(), 0.3f);
+  RunFor(0.2);
+  ASSERT_TRUE(ExitRequested());
+  EXPECT_EQ(host.broadcasts.size(), 1u);
+  RunFor(1.6);
+  EXPECT_TRUE(engine.unloaded());
+  EXPECT_TRUE(engine.quitRequested());
+  EXPECT_THAT(host.killedPids, ElementsAre(4242));
+}
+
 TEST_F(ExitGaze, DwellIsAtLeastAQuarterSecond) {
   Build({}, {}, [](VantrelVornRuntime& r) { r.ExitGazeSeconds = 0.1f; });
   LookAt(kExitButton);

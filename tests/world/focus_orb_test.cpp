@@ -96,6 +96,23 @@ TEST_F(FocusOrb, TargetStaysWithinItsBoundsAndTheOrbFollowsIt) {
   EXPECT_THAT(LinesStartingWith("gsr direction=").back(), ::testing::StartsWith("gsr direction=down raw=4000 "));
 }
 
+// The easing runs on scaled time: a paused world holds the orb where it is, while the skin
+// values still move its target; it goes on from there when time runs again.
+TEST_F(FocusOrb, StandsStillWhileTimeIsStopped) {
+  SendSkinValues(Rising(60));
+  engine.time().SetTimeScale(0);
+  const vorn::Vector3 held = orb->localPosition();
+  const vorn::Color colour = OrbColor();
+  SendSkinValues(Rising(240, 2000));
+  RunFor(3);
+  EXPECT_EQ(Targets().back(), "5.00");
+  EXPECT_EQ(orb->localPosition(), held);
+  EXPECT_EQ(OrbColor(), colour);
+  engine.time().SetTimeScale(1);
+  RunFor(0.5);
+  EXPECT_GT(orb->localPosition().y, held.y + 0.5f);
+}
+
 TEST_F(FocusOrb, KeepsItsAuthoredColourLowInItsRange) {
   SendSkinValues(Rising(30));  // target 0.54, about a tenth of the range
   RunFor(3);
