@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "android/device_clock.hpp"
+#include "chroma/pico_chroma_video.hpp"
 #include "relay/epoch_clock.hpp"
 #include "training/number_text.hpp"
 #include "training/pico_panoramic_training.hpp"
@@ -283,6 +284,7 @@ void PicoPanoramicTraining::UpdateInstruments() {
     ratioLive = ratioLive && std::isfinite(ratio);
     if (!ratioLive) ratio = 0;
   }
+  if (sessionVideo) sessionVideo->SetLfHf(ratioLive, ratio);
 
   if (showGraphs) {
     if (research) {

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "chroma/pico_chroma_video.hpp"
 #include "host/host_activity.hpp"
 #include "interaction/pico_vr_drag.hpp"
 #include "review/pico_training_review_view.hpp"
@@ -118,6 +119,7 @@ void PicoPanoramicTraining::ShowTrainingSummary(std::string_view) {
   if (headsetTelemetry) headsetTelemetry->Finish();
   if (breathingVoice) breathingVoice->StopPrompts();
   if (video) video->Stop();
+  if (sessionVideo) engine().Destroy(*sessionVideo);
   if (dragging) dragging->SuspendForReview();
   if (panel) panel->SetActive(false);
   if (exit) exit->SetActive(false);

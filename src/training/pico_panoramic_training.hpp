@@ -47,6 +47,7 @@
 namespace vantrel::pico {
 
 class PicoBreathingVoice;
+class PicoChromaVideo;
 class PicoTrainingReviewView;
 class PicoVrDrag;
 
@@ -225,6 +226,7 @@ class PicoPanoramicTraining final : public vorn::Component,
   vorn::Handle<PicoBreathingVoice> breathingVoice;
   vorn::Handle<vorn::VideoPlayer> video;
   vorn::Handle<PicoHeadsetTelemetry> headsetTelemetry;
+  vorn::Handle<PicoChromaVideo> sessionVideo;
   vorn::Handle<PicoVrDrag> dragging;
   vorn::Handle<vorn::RenderTexture> texture;
   vorn::Handle<vorn::Material> sky;

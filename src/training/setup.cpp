@@ -7,12 +7,13 @@
 #include <fmt/format.h>
 
 #include "android/device_storage.hpp"
+#include "chroma/pico_chroma_video.hpp"
 #include "host/host_activity.hpp"
+#include "host/playable_address.hpp"
 #include "interaction/horizontal_forward.hpp"
 #include "interaction/pico_vr_drag.hpp"
 #include "text/pico_localization.hpp"
 #include "text/pico_text_fit.hpp"
-#include "training/movie_source.hpp"
 #include "training/pico_breathing_voice.hpp"
 #include "training/pico_panoramic_training.hpp"
 #include "vorn/audio/audio_source.hpp"
@@ -117,6 +118,8 @@ bool PicoPanoramicTraining::SetUpSession() {
 
   video = &node().AddComponent<vorn::VideoPlayer>();
   video->playOnAwake = false;
+  sessionVideo = &node().AddComponent<PicoChromaVideo>();
+  sessionVideo->Initialize(head.get(), video.get(), exit.get(), dragging.get());
   dragging->Register(exit.get());
 
   ConfigureMovie();
@@ -180,8 +183,8 @@ void PicoPanoramicTraining::ConfigureMovie() {
     if (self) self->OnPlayerError(p, message);
   });
 
-  auto playable = PlayableMovieAddress(movieUrl, engine().services().Get<android::DeviceStorage>());
-  if (auto* refused = std::get_if<RefusedMovieAddress>(&playable)) {
+  auto playable = host::PlayableAddress(movieUrl, engine().services().Get<android::DeviceStorage>());
+  if (auto* refused = std::get_if<host::RefusedAddress>(&playable)) {
     // Reported as the player reports a file it cannot open: in a later frame, on the main thread.
     engine().Post([self, reason = refused->reason] {
       if (self && self->video) self->OnPlayerError(*self->video, reason);

@@ -1,5 +1,6 @@
 // What the headset telemetry reads from the training: the movie picture, the breathing phase,
 // the training's part of each packet's context and the targets a gaze ray falls on.
+#include "chroma/pico_chroma_video.hpp"
 #include "telemetry/record_layout.hpp"
 #include "telemetry/telemetry_context.hpp"
 #include "telemetry/telemetry_hash.hpp"
@@ -28,10 +29,12 @@ void PicoPanoramicTraining::FillTelemetryContext(PicoHeadsetTelemetry::Context& 
     context.breathingPosition = breathingBall->position();
     context.breathingScale = breathingBall->lossyScale();
   }
+  if (sessionVideo) sessionVideo->FillTelemetryContext(context);
 }
 
 int PicoPanoramicTraining::TelemetryTargets(const vorn::Vector3& origin, const vorn::Vector3& direction) const {
   int targets = 0;
+  if (sessionVideo && sessionVideo->TelemetryRayHit(origin, direction)) targets |= telemetry_record::kAoiChromaScreen;
   if (showBreathing && GazeThroughBall(origin, direction, breathingBall.get())) targets |= telemetry_record::kAoiBreathingBall;
   return targets;
 }

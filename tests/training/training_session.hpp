@@ -88,6 +88,8 @@ struct SessionSetup {
   std::vector<std::tuple<std::string, std::string, desktop::PreferenceValue>> preferences{};
   // Added before the training, as authored scene content.
   std::function<void(vorn::Scene&)> author{};
+  // What the host answers to getSessionVideoUrl.
+  std::optional<std::string> sessionVideo{};
 };
 
 class TrainingTest : public ::testing::Test {
@@ -120,6 +122,7 @@ class TrainingTest : public ::testing::Test {
     options.uiLanguage = setup.language;
     options.missingMethods = setup.missingMethods;
     options.reviewRequestAfterSeconds = setup.reviewAt;
+    options.sessionVideoUrl = setup.sessionVideo;
     options.reviewReport = std::filesystem::path(VANTREL_ASSETS_DIR) / "host" / "training_report.json";
     if (setup.sessionSeconds)
       options.launchIntent.putExtra(std::string(host::kSessionDeadlineElapsedMsExtra),
