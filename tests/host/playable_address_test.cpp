@@ -48,7 +48,12 @@ INSTANTIATE_TEST_SUITE_P(
         AddressCase{"EmulatedStorage", "/storage/emulated/0/Movies/v.mp4", "sdcard/Movies/v.mp4", nullptr},
         AddressCase{"OutsideTheStorage", "/etc/passwd", nullptr, "outside the device storage"},
         AddressCase{"ClimbingOut", "/sdcard/../../etc/passwd", nullptr, "/sdcard/../../etc/passwd"},
+        AddressCase{"TheTrainingsDefault",
+                    "/storage/emulated/0/Android/data/com.tindral.FernGate/files/internal/345/360_GI_TheRiver.mp4",
+                    "sdcard/Android/data/com.tindral.FernGate/files/internal/345/360_GI_TheRiver.mp4", nullptr},
         AddressCase{"AnotherProtocol", "pipe:0", nullptr, "neither a device path nor"},
+        AddressCase{"AConcatenation", "concat:/sdcard/a.mp4|/etc/passwd", nullptr, "neither a device path nor"},
+        AddressCase{"APartOfAFile", "subfile,,start,0,end,0,,:/etc/passwd", nullptr, "neither a device path nor"},
         AddressCase{"Relative", "movies/v.mp4", nullptr, "neither a device path nor"},
         AddressCase{"Empty", "", nullptr, "neither a device path nor"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -12,7 +12,6 @@ TEST_F(TrainingTest, TheSessionVideoNearsWithTheLiveRatioIsSeenByTelemetryAndGoe
   const auto session = std::filesystem::path(VANTREL_SOURCE_DIR) / "build/assets/Session/session_blue_screen.mp4";
   ASSERT_TRUE(std::filesystem::exists(session)) << "run scripts/make-assets";
   Build({.sessionVideo = FileUrl(session)});
-  ConnectRelay();
   ASSERT_TRUE(FramesUntil([&] { return Find(PicoChromaVideo::ScreenName) != nullptr; }));
   vorn::Node& screen = *Find(PicoChromaVideo::ScreenName);
   const vorn::Vector3 eye = headNode->position();
