@@ -1,15 +1,18 @@
-// Relay message processing on arbitrary bytes: it must never crash, keep its bounds, and accept
-// exactly what a strict JSON reader (Boost.JSON) reads as a relay envelope. One client lives
-// across inputs, as it does across messages.
+// Relay message processing on arbitrary bytes: it must never crash, keep its bounds, keep its
+// status texts valid UTF-8, and accept exactly what a strict JSON reader (Boost.JSON) reads as
+// a relay envelope. One client lives across inputs, as it does across messages. The lenient
+// decoding of received text must always give text the reader takes for UTF-8.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
 #include <boost/json/parse.hpp>
+#include <simdjson.h>
 
 #include "relay/envelope_reader.hpp"
 #include "relay/text_rules.hpp"
+#include "relay/utf8_text.hpp"
 #include "relay/web_socket_client.hpp"
 #include "vorn/core/engine.hpp"
 
@@ -38,6 +41,8 @@ Verdict BoostVerdict(std::string_view text) {
   return IsEnvelope(doc) ? Verdict::Envelope : Verdict::Other;
 }
 
+bool IsUtf8(std::string_view text) { return simdjson::validate_utf8(text.data(), text.size()); }
+
 bool MentionsValuesTwice(std::string_view text) {
   const std::size_t first = text.find("\"values\"");
   return first != std::string_view::npos && text.find("\"values\"", first + 1) != std::string_view::npos;
@@ -59,7 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   fuzzed.client.ProcessMessage(text);
   if (fuzzed.client.DrainRawSamples().size() > vantrel::VantrelVornWebSocketClient::kMaxRawSamples) std::abort();
-  if (fuzzed.client.LastPayloadPreview().size() > 4 * vantrel::relay::kPreviewLength) std::abort();
+  const std::string preview = fuzzed.client.LastPayloadPreview();
+  if (preview.size() > 4 * vantrel::relay::kPreviewLength) std::abort();
+  if (!IsUtf8(preview) || !IsUtf8(fuzzed.client.LastError()) || !IsUtf8(fuzzed.client.ParseStatus())) std::abort();
+  const std::string decoded = vantrel::relay::ValidUtf8(text);
+  if (!IsUtf8(decoded) || (IsUtf8(text) && decoded != text)) std::abort();
 
   // The reader and Boost.JSON agree. Boost.JSON keeps only the last of repeated members, so a
   // text naming "values" twice is left out (the reader rejects it at the first bad one).
