@@ -6,6 +6,7 @@
 #include "render_options.hpp"
 #include "run_options.hpp"
 #include "scene_run.hpp"
+#include "training_sample.hpp"
 
 namespace vantrel::app {
 namespace {
@@ -52,6 +53,15 @@ int RunScene(RunCommandOptions& o) {
   if (int code = scene.Start(); code != kExitOk) return code;
   std::unique_ptr<RunRenderer> renderer;
   if (int code = AttachRenderer(scene, run.scene.stem().string(), o.render, renderer); code != kExitOk) return code;
+  if (run.scene.stem() == "training") {
+    try {
+      if (const std::string said = InstallTrainingSample(scene.dataDirectory(), run.host.packageName); !said.empty())
+        fmt::print(stderr, "{}\n", said);
+    } catch (const std::exception& e) {
+      fmt::print(stderr, "run: cannot use the data directory {}: {}\n", scene.dataDirectory().string(), e.what());
+      return kExitFailure;
+    }
+  }
   if (int code = scene.Prepare(); code != kExitOk) return code;
   if (int code = scene.Load(); code != kExitOk) return code;
   const int code = scene.Run(AfterFrameHook(renderer.get()));
