@@ -11,13 +11,16 @@
 // Arguments: pacing (0: the main thread sleeps between frames; 1: it stays busy, as a headset's
 // does while it renders; a core woken from sleep runs the frame with cold caches and clocks, at
 // about twice the cost) and the runtime (1: as the scene has it; 0: disabled, leaving the
-// engine, the relay client, the status panel, the headset and the host, for comparison).
+// engine, the relay client, the status panel, the headset and the host, for comparison), and
+// recording (1: the relay messages are recorded as `vantrel run` records them, the batch handed
+// to the recorder's writer inside the timed frame).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
@@ -31,6 +34,7 @@
 #include "relay/simulator/relay_server.hpp"
 #include "relay/simulator/relay_simulator.hpp"
 #include "relay/web_socket_client.hpp"
+#include "report/relay_recorder.hpp"
 #include "vorn/core/engine.hpp"
 #include "vorn/scene_file/scene_file.hpp"
 #include "vorn/text/text_mesh.hpp"
@@ -80,7 +84,7 @@ class LiveRelay {
 // traces, the desktop host in a temporary data directory, the scene's client on the relay.
 class WorldRig {
  public:
-  WorldRig(std::uint16_t relayPort, bool busyBetweenFrames, bool withRuntime)
+  WorldRig(std::uint16_t relayPort, bool busyBetweenFrames, bool withRuntime, bool recording)
       : deviceClock_(android::CreateSystemDeviceClock()),
         directory_(data_.path()),
         host_(engine_, directory_, *deviceClock_, desktop::DesktopHostOptions{}),
@@ -102,6 +106,14 @@ class WorldRig {
     vorn::LoadSceneFile(engine_, registry, VANTREL_ASSETS_DIR "/scenes/world.json", options);
     client_ = engine_.scene().Find("VantrelRelay")->GetComponent<vantrel::VantrelVornWebSocketClient>();
     if (!withRuntime) engine_.scene().Find("VantrelRuntime")->GetComponent<vantrel::VantrelVornRuntime>()->SetEnabled(false);
+    if (recording) {
+      recorder_.emplace(data_ / "relay", "VantrelRelay", client_->BuildEndpoint());
+      client_->SetMessageTap([this](std::string_view text) {
+        const auto start = Clock::now();
+        recorder_->AddMessage(deviceClock_->CurrentTimeMillis(), text);
+        recordingSeconds_ += std::chrono::duration<double>(Clock::now() - start).count();
+      });
+    }
     for (const char* name : {"BvpHeartRateText", "VantrelVrSessionTimerText"})
       texts_.push_back(engine_.scene().Find(name)->GetComponent<vorn::TextMesh>());
   }
@@ -123,7 +135,10 @@ class WorldRig {
     const std::uint64_t allocationsBefore = bench::ThreadAllocationCount();
     const auto start = Clock::now();
     engine_.Step();
+    const auto stepped = Clock::now();
+    if (recorder_) recorder_->Flush();
     const auto end = Clock::now();
+    if (recorder_) recordingSeconds_ += std::chrono::duration<double>(end - stepped).count();
     allocations = bench::ThreadAllocationCount() - allocationsBefore;
 
     quiet = counter_.lines == linesBefore;
@@ -132,6 +147,8 @@ class WorldRig {
   }
 
   void StartPacing() { next_ = Clock::now(); }
+  // Time spent in the recorder (the tap's copies and the hand-over) since the last call.
+  double TakeRecordingSeconds() { return std::exchange(recordingSeconds_, 0); }
   bool Live() const { return client_->ConnectionStatus() == "connected" && client_->LastMessageAgeMs() >= 0; }
 
  private:
@@ -147,11 +164,13 @@ class WorldRig {
   std::vector<std::string> textsBefore_;
   bool busyBetweenFrames_;
   Clock::time_point next_;
+  std::optional<vantrel::report::RelayRecorder> recorder_;
+  double recordingSeconds_ = 0;
 };
 
 void BM_WorldFrameWithLiveRelay(benchmark::State& state) {
   LiveRelay relay;
-  WorldRig world(relay.port(), state.range(0) != 0, state.range(1) != 0);
+  WorldRig world(relay.port(), state.range(0) != 0, state.range(1) != 0, state.range(2) != 0);
   world.StartPacing();
   std::uint64_t allocations = 0;
   bool quiet = false;
@@ -164,6 +183,7 @@ void BM_WorldFrameWithLiveRelay(benchmark::State& state) {
     }
   }
 
+  world.TakeRecordingSeconds();
   double seconds = 0, quietSeconds = 0;
   long long frames = 0, quietFrames = 0;
   std::uint64_t allAllocations = 0, quietAllocations = 0, mostInAQuietFrame = 0;
@@ -181,6 +201,7 @@ void BM_WorldFrameWithLiveRelay(benchmark::State& state) {
     }
   }
   const auto otherFrames = frames - quietFrames;
+  state.counters["us recording/frame"] = 1e6 * world.TakeRecordingSeconds() / static_cast<double>(frames);
   state.counters["share of 13.3 ms %"] = 100 * (seconds / static_cast<double>(frames)) / kFrameSeconds;
   state.counters["quiet frames"] = static_cast<double>(quietFrames);
   state.counters["us/quiet frame"] = quietFrames ? 1e6 * quietSeconds / static_cast<double>(quietFrames) : 0;
@@ -192,10 +213,12 @@ void BM_WorldFrameWithLiveRelay(benchmark::State& state) {
 }
 // 20 s of frames at 75 Hz each.
 BENCHMARK(BM_WorldFrameWithLiveRelay)
-    ->ArgNames({"busy", "runtime"})
-    ->Args({0, 1})
-    ->Args({1, 1})
-    ->Args({1, 0})
+    ->ArgNames({"busy", "runtime", "record"})
+    ->Args({0, 1, 0})
+    ->Args({0, 1, 1})
+    ->Args({1, 1, 0})
+    ->Args({1, 1, 1})
+    ->Args({1, 0, 0})
     ->UseManualTime()
     ->Iterations(1500)
     ->Unit(benchmark::kMicrosecond);

@@ -187,6 +187,7 @@ int SceneRun::Load() {
     fmt::print(stderr, "run: {}\n", e.what());
     return kExitBadOptions;
   }
+  relayRecording_.Attach(engine_->scene(), dataDirectory_->root(), *deviceClock_);
   return kExitOk;
 }
 
@@ -221,6 +222,7 @@ int SceneRun::Run(const std::function<bool()>& afterFrameHook) {
   };
   const auto afterFrame = [&] {
     ++frames_;
+    relayRecording_.AfterFrame();
     if (interrupted && !engine_->quitRequested()) {
       endedBy_ = "an interrupt";
       stop(kExitInterrupted);
@@ -255,6 +257,7 @@ int SceneRun::Run(const std::function<bool()>& afterFrameHook) {
     endedBy_ = "a failure";
     code = kExitComponentCrashed;
   }
+  relayRecording_.Close();
   // As on the headset a failing step does not stop the others; the run says so at its end.
   if (Failed() && code == kExitOk) code = kExitComponentCrashed;
   std::signal(SIGINT, previous);

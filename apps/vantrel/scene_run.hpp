@@ -17,6 +17,7 @@
 
 #include "android/device_clock.hpp"
 #include "desktop/host/desktop_host.hpp"
+#include "relay_session_recording.hpp"
 #include "vorn/audio/silent_audio_output.hpp"
 #include "vorn/core/engine.hpp"
 #include "vorn/scene_file/scene_file.hpp"
@@ -99,6 +100,7 @@ class SceneRun {
   std::unique_ptr<desktop::DesktopHost> host_;
   vorn::ComponentRegistry registry_;
   vorn::SceneFileIndex index_;
+  RelaySessionRecording relayRecording_;  // what the scene's relay clients received
   // The data directory's files before the run, to tell what the run wrote.
   std::map<std::filesystem::path, std::pair<std::filesystem::file_time_type, std::uintmax_t>> before_;
   long long frames_ = 0;
