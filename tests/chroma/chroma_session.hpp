@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -142,11 +143,21 @@ class ChromaSession {
   }
   // Frames of the given length of engine time.
   void Seconds(double seconds) { Frame(static_cast<int>(seconds / kFrameSeconds + 0.5)); }
+  // Frames until `done`, within a real-time deadline. The engine's clock moves with real time
+  // here (a frame at most): waiting on a slow decoder (a sanitizer build, a busy machine) is then
+  // no loading time-out, as on the headset, where the clock is real time too.
   bool RunUntil(const std::function<bool()>& done, double deadlineSeconds = 30) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(deadlineSeconds);
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration<double>(deadlineSeconds);
+    auto last = Clock::now();
     while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      Frame();
+      if (Clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      const auto now = Clock::now();
+      const double real = std::chrono::duration<double>(now - last).count();
+      last = now;
+      engine.Step();
+      session.hosted.clock.Advance(std::min(kFrameSeconds, real));
     }
     return true;
   }

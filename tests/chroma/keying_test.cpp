@@ -23,6 +23,15 @@
 #include "vorn/render/primitives.hpp"
 #include "vorn/render/shaders.hpp"
 
+#if defined(__SANITIZE_THREAD__)
+// FFmpeg's worker threads and Mesa's rasteriser hand data to each other through atomics
+// ThreadSanitizer cannot see in the uninstrumented libraries; this program's own hand-offs stay
+// checked.
+extern "C" const char* __tsan_default_suppressions() {
+  return "race:libavcodec.so\nrace:libavutil.so\nrace:libswscale.so\nrace:libswresample.so\nrace:swrast_dri.so\n";
+}
+#endif
+
 namespace vantrel::pico::testing {
 namespace {
 
