@@ -159,10 +159,16 @@ class MovedWaitClock {
     });
   }
   void Set(std::chrono::nanoseconds since) { now_ = kStart + since.count(); }
-  // Until the client has looked at the clock a few more times (it looks every millisecond).
-  void UntilSeen() {
+  // Until the client has looked at the clock a few more times (it looks every millisecond
+  // while it waits); false when it stopped looking.
+  ::testing::AssertionResult UntilSeen() {
     const int seen = reads_.load();
-    while (reads_.load() < seen + 3) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (reads_.load() < seen + 3) {
+      if (std::chrono::steady_clock::now() > until) return ::testing::AssertionFailure() << "the client is not waiting";
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return ::testing::AssertionSuccess();
   }
 
  private:
@@ -188,10 +194,10 @@ TEST_P(ReconnectWaitTest, NextAttemptComesAfterTheWaitAndNotBefore) {
   h.client.ReconnectDelaySeconds = GetParam().setting;
   h.Frame();
   ASSERT_TRUE(h.FramesUntil([&] { return h.client.ReconnectAttemptCount() == 1; }));
-  clock.UntilSeen();  // waiting now, from the clock's start
+  ASSERT_TRUE(clock.UntilSeen());  // waiting now, from the clock's start
 
   clock.Set(GetParam().wait - std::chrono::milliseconds(1));
-  clock.UntilSeen();
+  ASSERT_TRUE(clock.UntilSeen());
   EXPECT_EQ(h.client.ErrorCount(), 1);
   EXPECT_EQ(h.client.ConnectionStatus(), "disconnected");
 
