@@ -1,5 +1,6 @@
 // The relay simulator's message stream, read back by the real client.
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,10 @@ struct Stream {
   std::int32_t updates = 0;
 };
 
-Stream ReadStream(Scenario scenario, double seconds, double rate = 64) {
+Stream ReadStream(Scenario scenario, double seconds, double rate = 64,
+                  double history = RelaySimulator::kDefaultHistorySeconds) {
   ClientHarness h;
-  RelaySimulator simulator({scenario, rate, 3, "SIM"});
+  RelaySimulator simulator({scenario, rate, 3, "SIM", history});
   Stream stream;
   simulator.Advance(seconds, stream.messages);
   for (const SimulatedMessage& m : stream.messages) {
@@ -70,8 +72,9 @@ TEST(RelaySimulatorTest, RawMessagesComeAtTheRateAndIbiHrvOnceASecond) {
 }
 
 TEST(RelaySimulatorTest, CalmGivesSlowBreathingAndAHighLfHf) {
-  const Stream calm = ReadStream(Scenario::Calm, 150);
-  const Stream stress = ReadStream(Scenario::Stress, 150);
+  // From a cold start, so both have settled for 150 s of their own.
+  const Stream calm = ReadStream(Scenario::Calm, 150, 64, 0);
+  const Stream stress = ReadStream(Scenario::Stress, 150, 64, 0);
   EXPECT_NEAR(calm.last.heartRate, 62, 5);
   EXPECT_NEAR(stress.last.heartRate, 88, 6);
   EXPECT_EQ(calm.last.p1, 6);  // breaths a minute
@@ -82,6 +85,37 @@ TEST(RelaySimulatorTest, CalmGivesSlowBreathingAndAHighLfHf) {
   EXPECT_GT(calm.last.rmssdEpoch, stress.last.rmssdEpoch);
   EXPECT_LT(calm.last.rawGsr, stress.last.rawGsr);
   EXPECT_GT(calm.last.aiHrvPiPercent, stress.last.aiHrvPiPercent);
+}
+
+TEST(RelaySimulatorTest, HistoryBringsHeartRateVariabilityFromTheFirstSecondsAndAColdStartHasNone) {
+  const Stream warm = ReadStream(Scenario::Calm, 2);
+  EXPECT_GT(warm.last.lfHfEpochReceivedAtEpochMs, 0);
+  EXPECT_GT(warm.last.lfHfTotalReceivedAtEpochMs, 0);
+  EXPECT_GT(warm.last.lfDivHfEpoch, 4);  // the calm person's settled ratio
+  EXPECT_EQ(warm.last.sampleTimeMs, 2000);  // the stream's own clock still starts at 0
+  const Stream cold = ReadStream(Scenario::Calm, 45, 64, 0);
+  EXPECT_GT(cold.last.heartRateReceivedAtEpochMs, 0);
+  EXPECT_EQ(cold.last.lfHfEpochReceivedAtEpochMs, 0);
+  EXPECT_EQ(cold.last.lfHfTotalReceivedAtEpochMs, 0);
+}
+
+// The history is the same model run ahead: a warm stream is the cold one joined five minutes in.
+TEST(RelaySimulatorTest, AWarmStartIsAColdStartJoinedLater) {
+  const double history = RelaySimulator::kDefaultHistorySeconds;
+  RelaySimulator warm({Scenario::Calm, 64, 5, "S", history});
+  RelaySimulator cold({Scenario::Calm, 64, 5, "S", 0});
+  std::vector<SimulatedMessage> warmMessages, coldMessages;
+  warm.Advance(4, warmMessages);
+  cold.Advance(history + 4, coldMessages);
+  // Apart from their times; the first second differs in where the slow signals ride.
+  const std::regex times(R"("tmr":"\d+")");
+  std::vector<std::string> a, b;
+  for (const auto& m : warmMessages)
+    if (m.atSeconds >= 1) a.push_back(std::regex_replace(m.text, times, ""));
+  for (const auto& m : coldMessages)
+    if (m.atSeconds >= history + 1) b.push_back(std::regex_replace(m.text, times, ""));
+  ASSERT_EQ(a.size(), 3u * 64 + 1 + 4);  // raw messages 1 .. 4 s, and IBI/HRV ones at 1, 2, 3, 4 s
+  EXPECT_EQ(a, b);
 }
 
 TEST(RelaySimulatorTest, PulseWaveBeatsAtTheHeartRate) {
@@ -131,14 +165,16 @@ TEST(RelaySimulatorTest, NoisyMixesRejectedMessagesIntoAGoodStream) {
 }
 
 TEST(RelaySimulatorTest, TheSameSeedGivesTheSameStream) {
-  RelaySimulator a({Scenario::Noisy, 64, 11, "A"});
-  RelaySimulator b({Scenario::Noisy, 64, 11, "A"});
-  std::vector<SimulatedMessage> first, second;
-  a.Advance(20, first);
-  b.Advance(7.3, second);
-  b.Advance(20, second);
-  ASSERT_EQ(first.size(), second.size());
-  for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i].text, second[i].text) << i;
+  for (double history : {RelaySimulator::kDefaultHistorySeconds, 0.0}) {
+    RelaySimulator a({Scenario::Noisy, 64, 11, "A", history});
+    RelaySimulator b({Scenario::Noisy, 64, 11, "A", history});
+    std::vector<SimulatedMessage> first, second;
+    a.Advance(20, first);
+    b.Advance(7.3, second);
+    b.Advance(20, second);
+    ASSERT_EQ(first.size(), second.size()) << history;
+    for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i].text, second[i].text) << history << " " << i;
+  }
 }
 
 TEST(RelaySimulatorTest, ScenarioNames) {

@@ -31,6 +31,7 @@ struct ServeOptions {
   double seconds = 0;
   std::string record;
   std::uint64_t seed = 1;
+  bool coldStart = false;
 };
 
 std::unique_ptr<sim::MessageSource> MakeSource(const ServeOptions& o) {
@@ -45,6 +46,7 @@ std::unique_ptr<sim::MessageSource> MakeSource(const ServeOptions& o) {
   options.scenario = *sim::ScenarioFromName(o.scenario);
   options.rawRate = o.rate;
   options.seed = o.seed;
+  if (o.coldStart) options.historySeconds = 0;
   return std::make_unique<sim::RelaySimulator>(options);
 }
 
@@ -100,7 +102,10 @@ int Serve(ServeOptions o) {
   }
 
   const std::string what = o.replay.empty()
-                               ? fmt::format("scenario {}, {} raw messages/s", o.scenario, o.rate)
+                               ? fmt::format("scenario {}, {} raw messages/s, {}", o.scenario, o.rate,
+                                             o.coldStart ? "cold start"
+                                                         : fmt::format("{:.0f} s of history",
+                                                                       sim::RelaySimulator::kDefaultHistorySeconds))
                                : fmt::format("replaying {}", o.replay);
   fmt::print("relay: listening on {} ({}){}\n", server->url(), what,
              o.record.empty() ? "" : fmt::format(", recording to {}", o.record));
@@ -135,6 +140,9 @@ void AddRelayServeCommand(CLI::App& relay, int& exitCode) {
   cmd->add_option("--record", o.record, "Also write every text message sent to this recording file");
   cmd->add_option("--seed", o.seed, "Seed of the synthetic signals (the same seed gives the same signals)")
       ->capture_default_str();
+  cmd->add_flag("--cold-start", o.coldStart,
+                "Start the synthetic person with no history: no heart-rate variability for the first 50 s "
+                "(by default five minutes are simulated before the first message)");
   cmd->callback([&exitCode] { exitCode = Serve(o); });
 }
 

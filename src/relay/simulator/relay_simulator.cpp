@@ -34,7 +34,10 @@ std::string_view NameOf(Scenario scenario) { return kScenarioNames[static_cast<s
 RelaySimulator::RelaySimulator(Options options)
     : options_(std::move(options)),
       person_(options_.seed, StressLevel(options_.scenario, 0)),
-      random_(options_.seed ^ 0x9E3779B97F4A7C15ULL) {}
+      random_(options_.seed ^ 0x9E3779B97F4A7C15ULL) {
+  options_.historySeconds = std::max(0.0, options_.historySeconds);
+  person_.AdvanceTo(options_.historySeconds, StressLevel(options_.scenario, 0));
+}
 
 double RelaySimulator::StressLevel(Scenario scenario, double seconds) {
   switch (scenario) {
@@ -56,7 +59,7 @@ void RelaySimulator::Advance(double seconds, std::vector<SimulatedMessage>& out)
     const double ibiAt = static_cast<double>(nextSecond_);
     const double at = std::min(rawAt, ibiAt);
     if (at > seconds) return;
-    person_.AdvanceTo(at, StressLevel(options_.scenario, at));
+    person_.AdvanceTo(PersonTime(at), StressLevel(options_.scenario, at));
     const bool sensorOn = SensorOn(options_.scenario, at);
     if (rawAt <= ibiAt) {
       ++rawIndex_;
@@ -114,7 +117,7 @@ std::string RelaySimulator::IbiHrvMessage(double seconds) {
     const double breathSeconds = 60 / person_.BreathsPerMinute();
     double low = 1e9, high = 0;
     for (const Beat& b : epochBeats)
-      if (b.atSeconds >= seconds - breathSeconds) low = std::min(low, b.rrMs), high = std::max(high, b.rrMs);
+      if (b.atSeconds >= PersonTime(seconds) - breathSeconds) low = std::min(low, b.rrMs), high = std::max(high, b.rrMs);
     swing = high > low ? high - low : 0;
   }
   const int quality = options_.scenario == Scenario::Noisy ? 82 : 98;

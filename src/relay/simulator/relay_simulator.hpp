@@ -8,6 +8,9 @@
 //   dropout      alternating, but the sensor stops for 10 s of every 45 (heartbeats only)
 //   noisy        alternating, with malformed texts, error reports, heartbeats, binary frames
 //                and odd but valid encodings mixed in
+// The person comes with a few minutes already lived at the scenario's opening stress level (the
+// same model, as someone who sat calmly before the session), so heart-rate variability, which
+// needs 50 s of beats, is in the stream from its first second; a cold start has no beats yet.
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -32,7 +35,11 @@ class RelaySimulator final : public MessageSource {
     double rawRate = 64;  // raw messages per second
     std::uint64_t seed = 1;
     std::string serial = "VANTREL-SIM-0001";
+    // Seconds simulated before the stream starts; 0 starts cold. Five minutes fill every
+    // measure's window, the whole recording's too.
+    double historySeconds = kDefaultHistorySeconds;
   };
+  static constexpr double kDefaultHistorySeconds = 300;
 
   explicit RelaySimulator(Options options);
   void Advance(double seconds, std::vector<SimulatedMessage>& out) override;
@@ -45,6 +52,8 @@ class RelaySimulator final : public MessageSource {
   const Physiology& person() const { return person_; }
 
  private:
+  // The person's clock runs ahead of the stream's by the history.
+  double PersonTime(double streamSeconds) const { return streamSeconds + options_.historySeconds; }
   std::string RawMessage(double seconds, bool withSlowSignals);
   std::string IbiHrvMessage(double seconds);
   std::string Heartbeat(double seconds) const;
