@@ -188,15 +188,20 @@ long PeakKilobytes(const std::vector<std::string>& arguments) {
   return usage.ru_maxrss;
 }
 
-// One hour of a training session at 72 frames a second, run as fast as the machine goes (the
-// movie cannot keep up with that, so it is a session without one): every tick up to the last
-// record is a record or a skipped tick, no packet spans a second, and the run takes no more
+// One hour of a training session at 72 frames a second, run as fast as the machine goes, with
+// a small looping movie that decodes as fast: every tick up to the last record is a record or
+// a skipped tick, no packet spans a second, the grids keep coming, and the run takes no more
 // memory than a ten-minute one.
 TEST(TrainingRunTelemetry, AnHourAtSeventyTwoFramesASecond) {
   TempDir dir;
+  const auto movie = dir / "small.mp4";
+  const std::string make = "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=s=64x32:r=30:d=10,format=yuv420p "
+                           "-c:v libx264 -preset ultrafast -g 30 " + movie.string();
+  ASSERT_EQ(std::system(make.c_str()), 0) << make;
   auto runFor = [&](int seconds, const std::string& name) {
     return PeakKilobytes({"run", "training", "--rate", "72", "--no-progress", "--input", "look_around", "--seconds",
-                          std::to_string(seconds), "--data-dir", (dir / name).string()});
+                          std::to_string(seconds), "--data-dir", (dir / name).string(), "--pref",
+                          "pico_movie.path=file://" + movie.string()});
   };
   const long tenMinutesKb = runFor(600, "short");
   const long hourKb = runFor(3600, "hour");
@@ -215,8 +220,10 @@ TEST(TrainingRunTelemetry, AnHourAtSeventyTwoFramesASecond) {
   ASSERT_TRUE(contents.problems.empty());
   ASSERT_GE(contents.packets.size(), 3600u);
   std::int64_t records = 0, lastRecordUs = 0;
+  size_t grids = 0;
   for (const auto& p : contents.packets) {
     ASSERT_LE(p.recordCount, 60);
+    grids += p.contextJson.find(R"("luminanceValid":true)") != std::string::npos;
     if (p.recordCount == 0) continue;
     records += p.recordCount;
     const auto last = std::span(p.records).last<PicoHeadsetTelemetry::RecordBytes>();
@@ -224,6 +231,7 @@ TEST(TrainingRunTelemetry, AnHourAtSeventyTwoFramesASecond) {
     ASSERT_LT(lastRecordUs - p.firstRecordUs, 1'000'000) << "packet at byte " << p.fileOffset;
   }
   EXPECT_EQ(summary.at("records").as_int64(), records);
+  EXPECT_GT(grids, contents.packets.size() - 10) << "every packet but the first few carries a grid";
   // A record is taken less than a frame (1/72 s) after its tick: half a frame back from its
   // time, rounded to the grid, is the tick.
   const auto ticks = std::lround(lastRecordUs / 1e6 * 60 - 60.0 / 144) + 1;
