@@ -224,6 +224,7 @@ TEST_F(SessionLoopTest, DestructionReleasesWhatTheTrainingMade) {
   vorn::Handle<vorn::Mesh> trace = Find("BPHEGContinuousTrace")->GetComponent<vorn::MeshFilter>()->mesh();
   ASSERT_TRUE(texture && sky && breathing && dialRim && trace);
   ASSERT_TRUE(texture->IsCreated());
+  const vorn::Handle<vorn::VideoPlayer> player = Player();  // the training is gone below
 
   engine.Destroy(*training);
   Frame();
@@ -232,7 +233,8 @@ TEST_F(SessionLoopTest, DestructionReleasesWhatTheTrainingMade) {
   EXPECT_FALSE(breathing);
   EXPECT_FALSE(dialRim);
   EXPECT_FALSE(trace);
-  EXPECT_FALSE(Player()->isPlaying());
+  ASSERT_TRUE(player);
+  EXPECT_FALSE(player->isPlaying());
 }
 
 }  // namespace
