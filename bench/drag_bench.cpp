@@ -62,8 +62,8 @@ struct DragScene {
     input.controllers[0] = Aim({0.2f, 1.4f, 0.4f}, {0, 1.6f, 2});
     input.controllers[1] = Aim({-0.2f, 1.4f, 0.4f}, {-1, 1.2f, 2});
     input.held[0][static_cast<int>(xr::simulated::Button::Trigger)] = true;
-    host.ProvideServices();
-    engine.services().Provide<xr::Headset>(headset.get());
+    hostServices = desktop::ProvideHostServices(engine.services(), host);
+    headsetService = engine.services().Provide<xr::Headset>(*headset);
     vorn::Scene& scene = engine.NewScene("drag");
     Node& rig = scene.CreateNode("Rig");
     Node& head = scene.CreateNode("Head", &rig);
@@ -97,6 +97,8 @@ struct DragScene {
   desktop::DesktopHost host{engine, directory, *deviceClock, {}};
   std::unique_ptr<xr::Headset> headset = xr::simulated::CreateSimulatedHeadset(engine, std::make_unique<FixedInput>(input));
   PicoVrDrag* drag = nullptr;
+  desktop::DesktopHostServices hostServices;
+  vorn::ServiceRegistration headsetService;
 };
 
 void BM_DragFrame(benchmark::State& state) {

@@ -37,8 +37,8 @@ struct HeadsetRig {
   std::unique_ptr<xr::Headset> headset = xr::simulated::CreateSimulatedHeadset(
       engine, xr::simulated::CreateScriptInput(
                   xr::simulated::LoadInputScript(VANTREL_ASSETS_DIR "/input/look_around.json")));
+  vorn::ServiceRegistration headsetService = engine.services().Provide<xr::Headset>(*headset);
   HeadsetRig() {
-    engine.services().Provide<xr::Headset>(headset.get());
     vorn::ComponentRegistry registry;
     xr::RegisterXrComponents(registry);
     vorn::LoadSceneText(engine, registry, R"({"nodes": [{"name": "Rig",
@@ -78,7 +78,7 @@ struct HostRig {
   std::filesystem::path root = ScratchDirectory();
   desktop::DataDirectory directory{root};
   desktop::DesktopHost host{engine, directory, *deviceClock, {}};
-  HostRig() { host.ProvideServices(); }
+  desktop::DesktopHostServices hostServices = desktop::ProvideHostServices(engine.services(), host);
   ~HostRig() { std::filesystem::remove_all(root); }
 };
 

@@ -54,6 +54,7 @@ struct Rig {
   vorn::ManualClock clock;
   vorn::Engine engine{&clock, {VANTREL_ASSETS_DIR, VANTREL_SOURCE_DIR "/build/assets"}};
   desktop::gl::GlRenderer renderer;
+  vorn::ServiceRegistration textureDevice = engine.services().Provide<vorn::TextureDevice>(renderer);
 
   void Frame() {
     clock.Advance(kFrameSeconds);
@@ -130,7 +131,7 @@ void BM_WorldFrame(benchmark::State& state) {
   auto headset = xr::simulated::CreateSimulatedHeadset(
       rig.engine, xr::simulated::CreateScriptInput(
                       xr::simulated::LoadInputScript(VANTREL_ASSETS_DIR "/input/world_watch.json")));
-  rig.engine.services().Provide<xr::Headset>(headset.get());
+  const vorn::ServiceRegistration headsetService = rig.engine.services().Provide<xr::Headset>(*headset);
   vorn::ComponentRegistry registry;
   xr::RegisterXrComponents(registry);
   vantrel::RegisterRelayComponents(registry);
@@ -156,7 +157,6 @@ void BM_WorldFrame(benchmark::State& state) {
   state.counters["ratio_to_empty"] = perFrame / empty;
   state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(bench::AllocationCount() - allocationsBefore),
                                                       benchmark::Counter::kAvgIterations);
-  rig.engine.services().Provide<xr::Headset>(nullptr);
 }
 BENCHMARK(BM_WorldFrame)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 

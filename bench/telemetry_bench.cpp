@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "../tests/telemetry/forwarding_host.hpp"
 #include "alloc_counter.hpp"
@@ -137,11 +138,14 @@ struct MovieScene {
     host = std::make_unique<desktop::DesktopHost>(engine, desktop::DataDirectory(folder), *deviceClock,
                                                   desktop::DesktopHostOptions{});
     counting = std::make_unique<CountingHost>(host->bridge());
-    engine.services().Provide<android::JavaBridge>(counting.get());
+    services.push_back(engine.services().Provide<android::JavaBridge>(*counting));
     auto script = xr::simulated::LoadInputScript(VANTREL_ASSETS_DIR "/input/look_around.json");
     headset = xr::simulated::CreateSimulatedHeadset(engine, xr::simulated::CreateScriptInput(std::move(script)));
-    engine.services().Provide<xr::Headset>(headset.get());
-    if (gl) renderer = std::make_unique<desktop::gl::GlRenderer>(engine, desktop::gl::RendererSettings{64, 64, 0.064f});
+    services.push_back(engine.services().Provide<xr::Headset>(*headset));
+    if (gl) {
+      renderer = std::make_unique<desktop::gl::GlRenderer>(engine, desktop::gl::RendererSettings{64, 64, 0.064f});
+      services.push_back(engine.services().Provide<vorn::TextureDevice>(*renderer));
+    }
     vorn::Scene& scene = engine.scene();
     scene.CreateNode("EyeManager").AddComponent<xr::EyeManager>();
     vorn::Node& head = scene.CreateNode("Head");
@@ -160,9 +164,8 @@ struct MovieScene {
   }
   ~MovieScene() {
     engine.NewScene("closed");
+    services.clear();
     renderer.reset();
-    engine.services().Provide<xr::Headset>(nullptr);
-    engine.services().Provide<android::JavaBridge>(nullptr);
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
   }
@@ -184,6 +187,7 @@ struct MovieScene {
   std::unique_ptr<CountingHost> counting;
   std::unique_ptr<xr::Headset> headset;
   std::unique_ptr<desktop::gl::GlRenderer> renderer;
+  std::vector<vorn::ServiceRegistration> services;
   BenchMovie* movie = nullptr;
 };
 

@@ -89,12 +89,12 @@ class WorldRig {
         directory_(data_.path()),
         host_(engine_, directory_, *deviceClock_, desktop::DesktopHostOptions{}),
         busyBetweenFrames_(busyBetweenFrames) {
-    engine_.services().Provide<android::DeviceClock>(deviceClock_.get());
-    host_.ProvideServices();
+    clockService_ = engine_.services().Provide<android::DeviceClock>(*deviceClock_);
+    hostServices_ = desktop::ProvideHostServices(engine_.services(), host_);
     headset_ = xr::simulated::CreateSimulatedHeadset(
         engine_, xr::simulated::CreateScriptInput(
                      xr::simulated::LoadInputScript(VANTREL_ASSETS_DIR "/input/world_watch.json")));
-    engine_.services().Provide<xr::Headset>(headset_.get());
+    headsetService_ = engine_.services().Provide<xr::Headset>(*headset_);
     engine_.console().AddSink(&counter_);
 
     vorn::ComponentRegistry registry;
@@ -166,6 +166,9 @@ class WorldRig {
   Clock::time_point next_;
   std::optional<vantrel::report::RelayRecorder> recorder_;
   double recordingSeconds_ = 0;
+  vorn::ServiceRegistration clockService_;
+  desktop::DesktopHostServices hostServices_;
+  vorn::ServiceRegistration headsetService_;
 };
 
 void BM_WorldFrameWithLiveRelay(benchmark::State& state) {

@@ -31,7 +31,8 @@ if(CMAKE_SCRIPT_MODE_FILE)
   return()
 endif()
 
-set(VANTREL_WARNINGS -Wall -Wextra -Wpedantic)
+# A discarded service registration would withdraw the service at once: make that an error.
+set(VANTREL_WARNINGS -Wall -Wextra -Wpedantic -Werror=unused-result)
 # Boost.Asio/Beast and glm are header-only; keep their configuration in one place.
 add_library(vantrel_base INTERFACE)
 target_compile_options(vantrel_base INTERFACE ${VANTREL_WARNINGS})

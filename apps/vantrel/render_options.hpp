@@ -14,6 +14,7 @@
 #include "desktop/gl/gl_renderer.hpp"
 #include "desktop/gl/screenshots.hpp"
 #include "desktop/gl/window.hpp"
+#include "vorn/core/services.hpp"
 #include "xr/simulated/input_state.hpp"
 
 namespace vantrel::app {
@@ -70,6 +71,7 @@ class RunRenderer {
   desktop::gl::WindowInput input_;
   std::unique_ptr<xr::simulated::InputSource> windowInput_;
   std::unique_ptr<desktop::gl::GlRenderer> renderer_;
+  vorn::ServiceRegistration textureDevice_;
   desktop::gl::ScreenshotSchedule schedule_;
   std::filesystem::path screenshotFolder_;
   desktop::gl::ScreenshotWriter screenshots_;

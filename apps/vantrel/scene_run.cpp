@@ -78,8 +78,6 @@ SceneRun::~SceneRun() {
   // Components end while the platform they use is still there.
   if (!engine_->quitRequested()) engine_->Quit(0);
   pico::PicoLocalization::Detach(*engine_);
-  if (engine_->services().Get<android::DeviceClock>() == deviceClock_.get())
-    engine_->services().Provide<android::DeviceClock>(nullptr);
   if (sink_) engine_->console().RemoveSink(sink_.get());
 }
 
@@ -101,7 +99,7 @@ int SceneRun::Start() {
     audio_ = std::move(silent);
   }
   engine_ = std::make_unique<vorn::Engine>(&clock, ResourceRoots());
-  engine_->services().Provide<vorn::AudioOutput>(audio_.get());
+  services_.push_back(engine_->services().Provide<vorn::AudioOutput>(*audio_));
   // The interface language's catalogue and fonts come from this run's resources.
   pico::PicoLocalization::Attach(*engine_);
   sink_ = std::make_unique<Sink>(options_.progress && ::isatty(STDERR_FILENO));
@@ -112,7 +110,7 @@ int SceneRun::Start() {
   if (manualClock_)
     deviceClock_ = android::CreateEngineDeviceClock(*manualClock_, deviceClock_->CurrentTimeMillis(),
                                                     deviceClock_->ElapsedRealtime());
-  engine_->services().Provide<android::DeviceClock>(deviceClock_.get());
+  services_.push_back(engine_->services().Provide<android::DeviceClock>(*deviceClock_));
   return kExitOk;
 }
 
@@ -125,7 +123,7 @@ int SceneRun::Prepare() {
   }
   if (!input_) input_ = xr::simulated::CreateScriptInput(*script_);
   headset_ = xr::simulated::CreateSimulatedHeadset(*engine_, std::move(input_));
-  engine_->services().Provide<xr::Headset>(headset_.get());
+  services_.push_back(engine_->services().Provide<xr::Headset>(*headset_));
 
   const std::filesystem::path dataDir = dataDirectory();
   try {
@@ -153,7 +151,7 @@ int SceneRun::Prepare() {
 
   if (options_.noHost) {
     storage_ = desktop::CreateDataDirectoryStorage(*dataDirectory_, options_.host.packageName);
-    engine_->services().Provide<android::DeviceStorage>(storage_.get());
+    services_.push_back(engine_->services().Provide<android::DeviceStorage>(*storage_));
   } else {
     desktop::DesktopHostOptions host = options_.host;
     if (options_.sessionSeconds)
@@ -171,7 +169,7 @@ int SceneRun::Prepare() {
       fmt::print(stderr, "run: {}\n", e.what());
       return kExitFailure;
     }
-    host_->ProvideServices();
+    hostServices_ = desktop::ProvideHostServices(engine_->services(), *host_);
   }
   RegisterAllComponents(registry_);
   return kExitOk;

@@ -106,6 +106,9 @@ class SceneRun {
   long long frames_ = 0;
   std::string endedBy_;
   std::string lastStatus_;  // the components' status at the last frame
+  // Last, so that they are withdrawn before what they provide goes.
+  std::vector<vorn::ServiceRegistration> services_;
+  desktop::DesktopHostServices hostServices_;
 };
 
 }  // namespace vantrel::app

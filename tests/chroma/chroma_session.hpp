@@ -104,7 +104,7 @@ class ChromaSession {
   ChromaSession(const std::filesystem::path& dataDirectory, SessionOptions options = {})
       : session(dataDirectory, options.headYaw), host(*engine.services().Get<android::JavaBridge>()) {
     if (options.shaders) engine.resources().AddRoot(VANTREL_ASSETS_DIR);
-    engine.services().Provide<android::JavaBridge>(&host);
+    hostService = engine.services().Provide<android::JavaBridge>(host);
     auto presentation = host::SharedPreferences(engine, host::kPresentationPreferences)->edit();
     if (options.additionalContent) presentation->putBoolean("additional_content", *options.additionalContent);
     if (options.volume) presentation->putInt("additional_content_volume", *options.volume);
@@ -125,7 +125,6 @@ class ChromaSession {
   ~ChromaSession() {
     // The decode threads end with the scene, before the host goes.
     engine.NewScene("closed");
-    engine.services().Provide<android::JavaBridge>(nullptr);
   }
 
   // The main movie delivers its first picture (the training switches its frame events on).
@@ -187,6 +186,7 @@ class ChromaSession {
   DragSession session;
   vorn::Engine& engine = session.engine;
   ScriptedAddressHost host;
+  vorn::ServiceRegistration hostService;
   vorn::Vector3 startHead = session.head->position();
   vorn::Node* exit = nullptr;
   vorn::VideoPlayer* movie = nullptr;

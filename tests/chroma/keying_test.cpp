@@ -51,10 +51,11 @@ class ChromaKeyPixels : public ::testing::Test {
     ASSERT_TRUE(std::filesystem::exists(Derived("Session/session_blue_screen.mp4"))) << "run scripts/make-assets";
     desktop::gl::testing::SharedContext();
     renderer = std::make_unique<desktop::gl::GlRenderer>(engine, desktop::gl::RendererSettings{kEyeWidth, kEyeHeight, 2 * kEyeOffset});
+    textureDevice = engine.services().Provide<vorn::TextureDevice>(*renderer);
     desktop::DesktopHostOptions options;
     options.sessionVideoUrl = SessionVideo();
     host = std::make_unique<desktop::DesktopHost>(engine, directory, *deviceClock, options);
-    host->ProvideServices();
+    hostServices = desktop::ProvideHostServices(engine.services(), *host);
 
     vorn::Scene& scene = engine.NewScene("keying");
     vorn::Node& head = scene.CreateNode("Head");
@@ -84,6 +85,7 @@ class ChromaKeyPixels : public ::testing::Test {
   }
   void TearDown() override {
     engine.NewScene("closed");
+    textureDevice = {};
     renderer.reset();
   }
 
@@ -107,7 +109,9 @@ class ChromaKeyPixels : public ::testing::Test {
   desktop::DataDirectory directory{data.path()};
   std::unique_ptr<android::DeviceClock> deviceClock = android::CreateEngineDeviceClock(clock, 1'797'543'817'000, 50'000);
   std::unique_ptr<desktop::gl::GlRenderer> renderer;
+  vorn::ServiceRegistration textureDevice;
   std::unique_ptr<desktop::DesktopHost> host;
+  desktop::DesktopHostServices hostServices;
   vorn::Camera* camera = nullptr;
   vorn::VideoPlayer* movie = nullptr;
   PicoChromaVideo* chroma = nullptr;

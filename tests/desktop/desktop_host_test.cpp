@@ -37,7 +37,7 @@ class DesktopHostTest : public ::testing::Test {
     if (!script.empty()) script_ = xr::simulated::ParseInputScript(script, "script.json");
     host_ = std::make_unique<DesktopHost>(engine_, directory_, *clock_, std::move(options),
                                           script.empty() ? nullptr : &script_);
-    host_->ProvideServices();
+    hostServices_ = ProvideHostServices(engine_.services(), *host_);
   }
   void Frames(int n) {
     for (int i = 0; i < n; ++i) {
@@ -52,6 +52,7 @@ class DesktopHostTest : public ::testing::Test {
   DataDirectory directory_{dir_.path()};
   xr::simulated::InputScript script_;
   std::unique_ptr<DesktopHost> host_;
+  DesktopHostServices hostServices_;
 };
 
 TEST_F(DesktopHostTest, NotificationsAndBroadcastsGoToTheEventsFileWithTimestamps) {

@@ -83,7 +83,7 @@ TEST_F(HostCalls, DesktopHostAnswersEveryCallOrThrowsForAMissingMethod) {
 
   for (const auto& options : {complete, lacking}) {
     desktop::DesktopHost host(engine_, directory, *deviceClock, options);
-    host.ProvideServices();
+    const auto hostServices = desktop::ProvideHostServices(engine_.services(), host);
     for (const auto& [name, call, hostMethod] : EveryHostCall()) {
       SCOPED_TRACE(name);
       if (hostMethod && !options.missingMethods.empty())

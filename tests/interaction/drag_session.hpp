@@ -41,7 +41,7 @@ class DragSession {
   explicit DragSession(const std::filesystem::path& dataDirectory, float headYaw = 0) : hosted(dataDirectory) {
     input.head.position = {0, 1.6f, 0};
     input.head.rotation = vorn::math::Euler(0, headYaw, 0);
-    engine.services().Provide<xr::Headset>(headset.get());
+    headsetService = engine.services().Provide<xr::Headset>(*headset);
     vorn::Scene& scene = engine.NewScene("drag");
     Node& rig = scene.CreateNode("Rig");
     head = &scene.CreateNode("Head", &rig);
@@ -103,6 +103,7 @@ class DragSession {
   Node* head = nullptr;
   xr::Controllers* controllers = nullptr;
   PicoVrDrag* drag = nullptr;
+  vorn::ServiceRegistration headsetService;
 };
 
 inline void ExpectNear(const Vector3& actual, const Vector3& expected, float tolerance = 1e-4f) {

@@ -20,7 +20,7 @@ class HostedEngine {
     engine.console().AddSink(&log);
     if (withHost) {
       host_ = std::make_unique<desktop::DesktopHost>(engine, directory_, *deviceClock_, desktop::DesktopHostOptions{});
-      host_->ProvideServices();
+      hostServices_ = desktop::ProvideHostServices(engine.services(), *host_);
     }
   }
   ~HostedEngine() {
@@ -49,6 +49,7 @@ class HostedEngine {
   desktop::DataDirectory directory_;
   std::unique_ptr<android::DeviceClock> deviceClock_ = android::CreateEngineDeviceClock(clock, 1'797'543'817'000, 50'000);
   std::unique_ptr<desktop::DesktopHost> host_;
+  desktop::DesktopHostServices hostServices_;
 };
 
 }  // namespace vantrel::pico::testing

@@ -55,7 +55,7 @@ std::filesystem::path WriteStream(const TempDir& dir) {
   const auto deviceClock = android::CreateEngineDeviceClock(clock, 1'797'543'817'000, 50'000);
   const desktop::DataDirectory directory(dir / "data");
   desktop::DesktopHost host(engine, directory, *deviceClock, {});
-  host.ProvideServices();
+  const auto hostServices = desktop::ProvideHostServices(engine.services(), host);
   const host::ActivityRef activity = host::FetchActivity(engine);
   const std::int64_t stream = activity->openPicoTelemetry();
   std::int64_t first = 1'000'000;

@@ -14,12 +14,15 @@ class GpuLuminance : public RecorderTest {
   void SetUp() override {
     desktop::gl::testing::SharedContext();
     renderer = std::make_unique<desktop::gl::GlRenderer>(engine, desktop::gl::RendererSettings{16, 16, 0.064f});
+    textureDevice = engine.services().Provide<vorn::TextureDevice>(*renderer);
   }
   ~GpuLuminance() override {
     engine.NewScene("closed");
+    textureDevice = {};
     renderer.reset();
   }
   std::unique_ptr<desktop::gl::GlRenderer> renderer;
+  vorn::ServiceRegistration textureDevice;
 };
 
 TEST_F(GpuLuminance, TheGridIsMeasuredOnTheGpuAndFollowsThePicture) {

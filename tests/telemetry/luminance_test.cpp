@@ -72,12 +72,9 @@ class SwitchableDevice final : public vorn::TextureDevice {
 
 class LuminanceOnADevice : public Luminance {
  protected:
-  void SetUp() override { engine.services().Provide<vorn::TextureDevice>(&device); }
-  ~LuminanceOnADevice() override {
-    engine.NewScene("closed");
-    engine.services().Provide<vorn::TextureDevice>(nullptr);
-  }
+  ~LuminanceOnADevice() override { engine.NewScene("closed"); }
   SwitchableDevice device{engine};
+  vorn::ServiceRegistration deviceService = engine.services().Provide<vorn::TextureDevice>(device);
 };
 
 TEST_F(LuminanceOnADevice, AFailedReadBackKeepsThePreviousGridButIsNotValid) {

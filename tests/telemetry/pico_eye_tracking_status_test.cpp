@@ -32,7 +32,6 @@ class PicoEyeTrackingStatusTest : public ::testing::Test {
     input.head.position = {0, 1.6f, 0};
     input.gazeDirection = vorn::Vector3{0, 0, 1};
     input.gazePoint = vorn::Vector3{0, 0, 0.01f};
-    engine.services().Provide<xr::Headset>(headset.get());
     vorn::Node& node = engine.NewScene("probe").CreateNode("EyeStatus");
     // The headset delivers gaze only once the scene's eye manager has switched it on.
     node.AddComponent<xr::EyeManager>().SetEyeTrackingEnabled(true);
@@ -49,6 +48,7 @@ class PicoEyeTrackingStatusTest : public ::testing::Test {
   vorn::ManualClock clock;
   vorn::Engine engine{&clock};
   std::unique_ptr<xr::Headset> headset = xr::simulated::CreateSimulatedHeadset(engine, std::make_unique<TestInput>(input));
+  vorn::ServiceRegistration headsetService = engine.services().Provide<xr::Headset>(*headset);
   PicoEyeTrackingStatus* status = nullptr;
 };
 

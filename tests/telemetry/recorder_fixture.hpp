@@ -101,8 +101,8 @@ struct RecorderOptions {
   bool movie = true;            // a movie training feeds the recorder
   desktop::DesktopHostOptions hostOptions;
   std::string hostScript;       // "host" entries of an input script, as JSON
-  // Registers the Java bridge instead of the desktop host's own (a test's wrapper around it).
-  std::function<void(desktop::DesktopHost&)> provideHost;
+  // Provides the Java bridge instead of the desktop host's own (a test's wrapper around it).
+  std::function<vorn::ServiceRegistration(desktop::DesktopHost&)> provideHost;
 };
 
 // Options with the changes `change` makes to the defaults.
@@ -122,11 +122,11 @@ class RecorderTest : public ::testing::Test {
     host = std::make_unique<desktop::DesktopHost>(engine, directory, *deviceClock, options.hostOptions,
                                                   options.hostScript.empty() ? nullptr : &*script);
     if (options.host && options.provideHost)
-      options.provideHost(*host);
+      hostServices.bridge = options.provideHost(*host);
     else if (options.host)
-      host->ProvideServices();
+      hostServices = desktop::ProvideHostServices(engine.services(), *host);
     headset = xr::simulated::CreateSimulatedHeadset(engine, std::make_unique<TestInput>(input));
-    engine.services().Provide<xr::Headset>(headset.get());
+    headsetService = engine.services().Provide<xr::Headset>(*headset);
 
     vorn::Scene& scene = engine.scene();
     if (options.eyeManager) scene.CreateNode("EyeManager").AddComponent<xr::EyeManager>().TrackingMode = 2;
@@ -144,7 +144,6 @@ class RecorderTest : public ::testing::Test {
 
   ~RecorderTest() override {
     engine.NewScene("closed");
-    engine.services().Provide<xr::Headset>(nullptr);
     engine.console().RemoveSink(&console);
   }
 
@@ -218,6 +217,8 @@ class RecorderTest : public ::testing::Test {
   vorn::Node* headNode = nullptr;
   StandInMovie* movie = nullptr;
   PicoHeadsetTelemetry* recorder = nullptr;
+  desktop::DesktopHostServices hostServices;
+  vorn::ServiceRegistration headsetService;
 };
 
 // A 16 x 16 grey picture whose row y has the value 16 y: scaled to 8 x 8, grid row r is the

@@ -83,7 +83,7 @@ class FailingSubmits : public RecorderLifecycle {
     Build(With([this](auto& o) {
       o.provideHost = [this](desktop::DesktopHost& desktopHost) {
         flaky = std::make_unique<FlakyHost>(desktopHost.bridge());
-        engine.services().Provide<android::JavaBridge>(flaky.get());
+        return engine.services().Provide<android::JavaBridge>(*flaky);
       };
     }));
   }

@@ -135,11 +135,10 @@ TEST_F(PanoramicSkyTest, AnEightKMovieIsDecodedIntoWhatTheDeviceAllows) {
 
 TEST_F(PanoramicSkyTest, OnADeviceLimitedTo2048TheTextureIsHalvedAgain) {
   SmallTextureDevice device(engine);
-  engine.services().Provide<vorn::TextureDevice>(&device);
+  const vorn::ServiceRegistration deviceService = engine.services().Provide<vorn::TextureDevice>(device);
   Build({.movie = FileUrl(MakeMovie(data.path(), "big.mp4", 8192, 4096, 0.2))});
   ExpectSky({"", 0, 0, 2048, 1024});
   engine.NewScene("closed");
-  engine.services().Provide<vorn::TextureDevice>(nullptr);
 }
 
 // Once the summary is being shown, a late "prepared" makes no texture and starts nothing.

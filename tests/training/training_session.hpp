@@ -101,9 +101,9 @@ class TrainingTest : public ::testing::Test {
     std::filesystem::create_directory_symlink(std::filesystem::path(VANTREL_SOURCE_DIR) / "build/assets/Fonts",
                                               resources / "Fonts");
     engine.console().AddSink(&console);
-    engine.services().Provide<android::DeviceClock>(deviceClock.get());
-    engine.services().Provide<vorn::AudioOutput>(&audio);
-    engine.services().Provide<xr::Headset>(headset.get());
+    services.push_back(engine.services().Provide<android::DeviceClock>(*deviceClock));
+    services.push_back(engine.services().Provide<vorn::AudioOutput>(audio));
+    services.push_back(engine.services().Provide<xr::Headset>(*headset));
     PicoLocalization::Attach(engine);
     input.head.position = {0, 1.6f, 0};
   }
@@ -128,7 +128,7 @@ class TrainingTest : public ::testing::Test {
       options.launchIntent.putExtra(std::string(host::kSessionDeadlineElapsedMsExtra),
                                     kElapsedAtStart + static_cast<std::int64_t>(*setup.sessionSeconds * 1000));
     host = std::make_unique<desktop::DesktopHost>(engine, directory, *deviceClock, std::move(options));
-    host->ProvideServices();
+    hostServices = desktop::ProvideHostServices(engine.services(), *host);
     const std::string movie = setup.movie.value_or("");
     if (setup.movie) Preference(std::string(host::kMoviePreferences), "path", movie);
     for (const auto& [file, key, value] : setup.preferences) Preference(file, key, value);
@@ -263,6 +263,8 @@ class TrainingTest : public ::testing::Test {
   PicoPanoramicTraining* training = nullptr;
   // How far the relay's clock runs ahead of the headset's (its stamps then lie in the future).
   std::int64_t relayClockAheadMs = 0;
+  std::vector<vorn::ServiceRegistration> services;
+  desktop::DesktopHostServices hostServices;
 };
 
 }  // namespace vantrel::pico::testing

@@ -210,7 +210,7 @@ TEST_F(ExitGaze, WithoutAnyGazePoseTheDwellIsReset) {
   LookAt(kExitButton);
   RunFor(2);
   camera->SetEnabled(false);
-  engine.services().Provide<xr::Headset>(nullptr);
+  headsetService.Withdraw();
   Frame();
   EXPECT_EQ(ProgressWidth(), 0.001f);
   EXPECT_EQ(LinesStartingWith("failed to resolve XR center eye gaze").size(), 0u);

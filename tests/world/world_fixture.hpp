@@ -145,12 +145,12 @@ class WorldTest : public ::testing::Test {
 
   WorldTest() {
     engine.console().AddSink(&console);
-    engine.services().Provide<android::DeviceStorage>(&storage);
-    engine.services().Provide<android::DeviceClock>(&deviceClock);
+    storageService = engine.services().Provide<android::DeviceStorage>(storage);
+    clockService = engine.services().Provide<android::DeviceClock>(deviceClock);
     auto inputSource = std::make_unique<TestInput>();
     input = inputSource.get();
     headset = xr::simulated::CreateSimulatedHeadset(engine, std::move(inputSource));
-    engine.services().Provide<xr::Headset>(headset.get());
+    headsetService = engine.services().Provide<xr::Headset>(*headset);
   }
   ~WorldTest() override { engine.console().RemoveSink(&console); }
 
@@ -158,7 +158,7 @@ class WorldTest : public ::testing::Test {
   // sets the runtime's scene fields.
   void Build(const WorldOptions& options = {}, const std::function<void(vorn::Scene&)>& author = {},
              const std::function<void(VantrelVornRuntime&)>& configure = {}) {
-    engine.services().Provide<android::JavaBridge>(options.host ? &host : nullptr);
+    hostService = options.host ? engine.services().Provide<android::JavaBridge>(host) : vorn::ServiceRegistration{};
     vorn::Scene& scene = engine.NewScene("VantrelWorld");
     engine.BeginSceneLoad();
     if (options.camera) {
@@ -243,6 +243,7 @@ class WorldTest : public ::testing::Test {
   VantrelVornWebSocketClient* client = nullptr;
   VantrelVornWorldPanel* panel = nullptr;
   VantrelVornRuntime* runtime = nullptr;
+  vorn::ServiceRegistration storageService, clockService, headsetService, hostService;
 };
 
 }  // namespace vantrel::world_test

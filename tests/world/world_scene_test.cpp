@@ -21,7 +21,7 @@ using xr::simulated::Button;
 class WorldScene : public WorldTest {
  protected:
   void Load() {
-    engine.services().Provide<android::JavaBridge>(&host);
+    hostService = engine.services().Provide<android::JavaBridge>(host);
     vorn::ComponentRegistry registry;
     xr::RegisterXrComponents(registry);
     RegisterRelayComponents(registry);
@@ -35,7 +35,7 @@ class WorldScene : public WorldTest {
     headset = xr::simulated::CreateSimulatedHeadset(
         engine, xr::simulated::CreateScriptInput(
                     xr::simulated::LoadInputScript(std::string(VANTREL_ASSETS_DIR "/input/") + name + ".json")));
-    engine.services().Provide<xr::Headset>(headset.get());
+    headsetService = engine.services().Provide<xr::Headset>(*headset);
     input = nullptr;
   }
   vorn::Node& Eyes() { return vorn::Camera::main(engine.scene())->node(); }

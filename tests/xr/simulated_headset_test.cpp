@@ -39,7 +39,7 @@ class SimulatedHeadsetTest : public ::testing::Test {
   void Start(const std::string& script, double rate = 75) {
     step_ = 1.0 / rate;
     headset_ = CreateSimulatedHeadset(engine_, CreateScriptInput(ParseInputScript(script, "test.json")));
-    engine_.services().Provide<Headset>(headset_.get());
+    headsetService_ = engine_.services().Provide<Headset>(*headset_);
     RegisterXrComponents(registry_);
     // The probe comes first, so it runs before the rig: input is sampled before any Update.
     vorn::LoadSceneText(engine_, registry_, R"({"nodes": [
@@ -61,6 +61,7 @@ class SimulatedHeadsetTest : public ::testing::Test {
   vorn::Engine engine_{&clock_};
   vorn::ComponentRegistry registry_;
   std::unique_ptr<Headset> headset_;
+  vorn::ServiceRegistration headsetService_;
   Probe* probe_ = nullptr;
   double step_ = 1.0 / 75;
 };

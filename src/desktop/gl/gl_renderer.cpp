@@ -87,7 +87,6 @@ GlRenderer::GlRenderer(vorn::Engine& engine, const RendererSettings& settings)
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
   maxTextureSize_ = std::min(static_cast<int>(maxSize), vorn::RenderTexture::kMaximumSize);
   engine_.SetRenderer(this);
-  engine_.services().Provide<vorn::TextureDevice>(this);
   engine_.AddFrameStartWork(*this);
 }
 
@@ -95,7 +94,6 @@ GlRenderer::~GlRenderer() {
   WaitAllReadbacks();
   engine_.RemoveFrameStartWork(*this);
   if (engine_.renderer() == this) engine_.SetRenderer(nullptr);
-  if (engine_.services().Get<vorn::TextureDevice>() == this) engine_.services().Provide<vorn::TextureDevice>(nullptr);
 }
 
 vorn::Camera* GlRenderer::ViewingCamera(const vorn::Scene& scene) {

@@ -47,7 +47,8 @@ struct RendererSettings {
 class GlRenderer final : public vorn::Renderer, public vorn::TextureDevice, private vorn::FrameStartWork {
  public:
   // Needs a current OpenGL context that outlives the renderer. Attaches itself to the engine
-  // as its renderer and texture device; detaches on destruction.
+  // as its renderer and detaches on destruction; the code assembling the run provides it as
+  // the engine's vorn::TextureDevice.
   GlRenderer(vorn::Engine& engine, const RendererSettings& settings);
   ~GlRenderer() override;
   GlRenderer(const GlRenderer&) = delete;

@@ -311,17 +311,7 @@ DesktopHost::DesktopHost(vorn::Engine& engine, const DataDirectory& directory, c
   engine_.AddFrameStartWork(*core_);
 }
 
-DesktopHost::~DesktopHost() {
-  engine_.RemoveFrameStartWork(*core_);
-  auto& services = engine_.services();
-  if (services.Get<android::JavaBridge>() == core_.get()) services.Provide<android::JavaBridge>(nullptr);
-  if (services.Get<android::DeviceStorage>() == storage_.get()) services.Provide<android::DeviceStorage>(nullptr);
-}
-
-void DesktopHost::ProvideServices() {
-  engine_.services().Provide<android::JavaBridge>(core_.get());
-  engine_.services().Provide<android::DeviceStorage>(storage_.get());
-}
+DesktopHost::~DesktopHost() { engine_.RemoveFrameStartWork(*core_); }
 
 android::JavaBridge& DesktopHost::bridge() { return *core_; }
 android::DeviceStorage& DesktopHost::storage() { return *storage_; }
@@ -329,5 +319,9 @@ std::vector<std::filesystem::path> DesktopHost::telemetryFiles() const { return 
 long DesktopHost::openReferences() const { return core_.use_count() - 1; }
 int DesktopHost::receiverFailures() const { return core_->receiverFailures(); }
 const DataDirectory& DesktopHost::directory() const { return core_->directory(); }
+
+DesktopHostServices ProvideHostServices(vorn::Services& services, DesktopHost& host) {
+  return {services.Provide<android::JavaBridge>(host.bridge()), services.Provide<android::DeviceStorage>(host.storage())};
+}
 
 }  // namespace desktop

@@ -22,6 +22,7 @@
 #include "android/intent.hpp"
 #include "android/java_bridge.hpp"
 #include "desktop/host/data_directory.hpp"
+#include "vorn/core/services.hpp"
 #include "xr/simulated/input_script.hpp"
 
 namespace vorn {
@@ -57,14 +58,10 @@ class DesktopHost {
   // back at the start of the frames they name. The clock must outlive the host.
   DesktopHost(vorn::Engine& engine, const DataDirectory& directory, const android::DeviceClock& clock,
               DesktopHostOptions options, const xr::simulated::InputScript* script = nullptr);
-  // Withdraws its services from the engine. References handed out stay valid.
+  // References handed out stay valid.
   ~DesktopHost();
   DesktopHost(const DesktopHost&) = delete;
   DesktopHost& operator=(const DesktopHost&) = delete;
-
-  // Registers the Java bridge and the device storage in engine.services(); the program
-  // registers the device clock it gave the host.
-  void ProvideServices();
 
   android::JavaBridge& bridge();
   android::DeviceStorage& storage();
@@ -84,5 +81,13 @@ class DesktopHost {
   std::shared_ptr<Core> core_;  // shared with the references it hands out
   std::unique_ptr<android::DeviceStorage> storage_;
 };
+
+// The host's Java bridge and device storage, provided together by the code that assembles the
+// run (which provides the device clock it gave the host as well); withdrawn when this goes.
+struct DesktopHostServices {
+  vorn::ServiceRegistration bridge;
+  vorn::ServiceRegistration storage;
+};
+[[nodiscard]] DesktopHostServices ProvideHostServices(vorn::Services& services, DesktopHost& host);
 
 }  // namespace desktop

@@ -30,7 +30,6 @@ class SimulatedHeadset final : public Headset, public vorn::FrameStartWork {
   }
   ~SimulatedHeadset() override {
     engine_.RemoveFrameStartWork(*this);
-    if (engine_.services().Get<Headset>() == this) engine_.services().Provide<Headset>(nullptr);
   }
 
   void RunFrameStartWork() override {

@@ -23,8 +23,8 @@ inline constexpr double kLongPressSeconds = 1.0;
 // combined one.
 inline constexpr float kHalfInterpupillaryDistance = 0.032f;
 
-// Samples on `engine`'s frames until destroyed; on destruction it also withdraws itself from
-// the engine's services if it is registered there.
+// Samples on `engine`'s frames until destroyed. The code assembling the run provides it as the
+// engine's xr::Headset.
 std::unique_ptr<Headset> CreateSimulatedHeadset(vorn::Engine& engine, std::unique_ptr<InputSource> input);
 
 }  // namespace xr::simulated

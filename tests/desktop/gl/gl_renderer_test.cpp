@@ -184,6 +184,7 @@ class ThinLineTest : public GlRendererTest, public ::testing::WithParamInterface
 TEST_P(ThinLineTest, StaysUnbrokenWhenMultisampled) {
   renderer.reset();
   renderer = std::make_unique<GlRenderer>(engine, RendererSettings{kEye, kEye, 0.064f, GetParam().samples});
+  textureDevice = engine.services().Provide<vorn::TextureDevice>(*renderer);
   EXPECT_EQ(renderer->frame().samples(), GetParam().samples);
   auto& line = scene.CreateNode("Trace").AddComponent<vorn::LineRenderer>();
   // 0.025 wide at 2 m: about 0.7 of a pixel.

@@ -28,6 +28,7 @@ class SceneFixture : public ::testing::Test {
   vorn::CapturingSink console;
   vorn::Scene& scene = engine.NewScene("render test");
   std::unique_ptr<GlRenderer> renderer;
+  vorn::ServiceRegistration textureDevice;
   vorn::Camera* camera = nullptr;
   std::vector<std::uint8_t> pixels;
 
@@ -35,6 +36,7 @@ class SceneFixture : public ::testing::Test {
     SharedContext();
     engine.console().AddSink(&console);
     renderer = std::make_unique<GlRenderer>(engine, RendererSettings{kEye, kEye, 0.064f});
+    textureDevice = engine.services().Provide<vorn::TextureDevice>(*renderer);
     vorn::Node& node = scene.CreateNode("Camera");
     node.SetTag("MainCamera");
     camera = &node.AddComponent<vorn::Camera>();
@@ -42,6 +44,7 @@ class SceneFixture : public ::testing::Test {
     camera->SetBackgroundColor({0, 0, 0, 1});
   }
   void TearDown() override {
+    textureDevice = {};
     renderer.reset();
     engine.console().RemoveSink(&console);
   }

@@ -18,6 +18,7 @@ TEST_F(TextureDeviceTest, RendererIsTheDeviceWithTheDriversSizeLimit) {
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &driverLimit);
   EXPECT_EQ(vorn::Graphics::maxTextureSize(engine), std::min<int>(driverLimit, vorn::RenderTexture::kMaximumSize));
   EXPECT_TRUE(vorn::Graphics::supportsAsyncReadback(engine));
+  textureDevice = {};
   renderer.reset();
   EXPECT_EQ(engine.renderer(), nullptr);
   EXPECT_EQ(vorn::Graphics::maxTextureSize(engine), 4096) << "the CPU device once the renderer is gone";

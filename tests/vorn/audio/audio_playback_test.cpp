@@ -27,7 +27,7 @@ PcmAudio Constant(double seconds, float level = 1.0f, int rate = kRate) {
 class AudioPlaybackTest : public testing::Test {
  protected:
   AudioPlaybackTest() : output(clock, kRate, 2), engine(&clock) {
-    engine.services().Provide<AudioOutput>(&output);
+    outputService = engine.services().Provide<AudioOutput>(output);
     engine.console().AddSink(&log);
     engine.NewScene("audio");
   }
@@ -48,6 +48,7 @@ class AudioPlaybackTest : public testing::Test {
 
   ManualClock clock;
   SilentAudioOutput output;  // outlives the engine, whose sources stop on it as they go
+  ServiceRegistration outputService;
   Engine engine;
   CapturingSink log;
 };
@@ -146,7 +147,7 @@ TEST_F(AudioPlaybackTest, WithoutAnOutputOrWhileDisabledASourceStaysSilent) {
   source.Play();
   EXPECT_FALSE(source.isPlaying());
   source.SetEnabled(true);
-  engine.services().Provide<AudioOutput>(nullptr);
+  outputService.Withdraw();
   source.Play();
   EXPECT_FALSE(source.isPlaying());
 }

@@ -30,7 +30,7 @@ std::string Media(const char* name) { return std::string(VANTREL_BINARY_DIR) + "
 class VideoPlayerTest : public testing::Test {
  protected:
   VideoPlayerTest() : audio(clock), engine(&clock) {
-    engine.services().Provide<AudioOutput>(&audio);
+    audioService = engine.services().Provide<AudioOutput>(audio);
     engine.NewScene("video");
   }
 
@@ -75,6 +75,7 @@ class VideoPlayerTest : public testing::Test {
 
   ManualClock clock;
   SilentAudioOutput audio;  // outlives the engine
+  ServiceRegistration audioService;
   Engine engine;
 };
 
