@@ -4,39 +4,21 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <cinttypes>
-#include <cstdio>
 #include <map>
 
 #include "android/host_message.hpp"
 #include "android/java_exception.hpp"
 #include "desktop/host/events_file.hpp"
 #include "desktop/host/host_script.hpp"
+#include "desktop/host/host_timeline.hpp"
 #include "desktop/host/preference_store.hpp"
-#include "desktop/telemetry_file.hpp"
+#include "desktop/telemetry_streams.hpp"
 #include "vorn/core/engine.hpp"
 #include "vorn/scene_file/json_text.hpp"
 
 namespace desktop {
 
 using android::AndroidJavaException;
-
-namespace {
-
-// Streams of earlier runs in the same data directory are kept: new ones are numbered on.
-std::int64_t LastStreamHandle(const std::filesystem::path& folder) {
-  std::int64_t last = 0;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-    const std::string name = entry.path().filename().string();
-    std::int64_t handle = 0;
-    if (std::sscanf(name.c_str(), "stream-%" SCNd64 ".vtlm", &handle) == 1) last = std::max(last, handle);
-  }
-  return last;
-}
-
-}  // namespace
 
 class DesktopHost::Core final : public android::JavaBridge, public android::HostActivity, public vorn::FrameStartWork {
  public:
@@ -46,19 +28,10 @@ class DesktopHost::Core final : public android::JavaBridge, public android::Host
         directory_(directory),
         clock_(clock),
         options_(std::move(options)),
-        actions_(std::move(actions)),
+        timeline_(std::move(actions), options_.reviewRequestAfterSeconds),
         events_(directory.eventsFile(), clock),
-        sessionVideoUrl_(options_.sessionVideoUrl) {
-    if (options_.reviewRequestAfterSeconds) {
-      HostAction request;
-      request.at = *options_.reviewRequestAfterSeconds;
-      request.kind = HostAction::Kind::RequestReview;
-      actions_.push_back(request);
-    }
-    std::stable_sort(actions_.begin(), actions_.end(), [](auto& a, auto& b) { return a.at < b.at; });
-    done_.assign(actions_.size(), false);
-    lastHandle_ = LastStreamHandle(directory_.telemetry());
-  }
+        sessionVideoUrl_(options_.sessionVideoUrl),
+        streams_(directory_.telemetry()) {}
 
   void Start(std::weak_ptr<Core> self) {
     self_ = std::move(self);
@@ -122,33 +95,29 @@ class DesktopHost::Core final : public android::JavaBridge, public android::Host
       Record("openPicoTelemetry", {{"handle", 0}});
       return 0;
     }
-    const std::int64_t handle = ++lastHandle_;
-    const std::filesystem::path file = directory_.telemetry() / fmt::format("stream-{}.vtlm", handle);
+    std::int64_t handle = 0;
     try {
-      streams_.emplace(handle, Stream{std::make_unique<TelemetryFileWriter>(file), true});
+      handle = streams_.Open();
     } catch (const TelemetryFileError& e) {
       throw AndroidJavaException(std::string("java.io.IOException: ") + e.what());
     }
-    Record("openPicoTelemetry", {{"handle", handle}, {"file", Relative(file)}});
+    Record("openPicoTelemetry", {{"handle", handle}, {"file", Relative(streams_.file(handle))}});
     return handle;
   }
   bool isPicoTelemetryRunning(std::int64_t handle) override {
     Require("isPicoTelemetryRunning");
-    auto it = streams_.find(handle);
-    return it != streams_.end() && it->second.running;
+    return streams_.running(handle);
   }
   void submitPicoTelemetry(std::int64_t handle, std::span<const std::uint8_t> records, std::int64_t firstRecordUs,
                            std::int32_t recordCount, const std::string& contextJson) override {
     Require("submitPicoTelemetry");
-    auto it = streams_.find(handle);
-    if (it == streams_.end())
-      throw AndroidJavaException(fmt::format("java.lang.IllegalArgumentException: no telemetry stream {}", handle));
-    // A stopped stream still takes what is handed over (the recorder's last packet comes after).
+    bool known = false;
     try {
-      it->second.writer->Append(records, firstRecordUs, recordCount, contextJson);
+      known = streams_.Submit(handle, records, firstRecordUs, recordCount, contextJson);
     } catch (const TelemetryFileError& e) {
       throw AndroidJavaException(std::string("java.io.IOException: ") + e.what());
     }
+    if (!known) throw AndroidJavaException(fmt::format("java.lang.IllegalArgumentException: no telemetry stream {}", handle));
   }
 
   // --- Standard activity calls.
@@ -169,12 +138,7 @@ class DesktopHost::Core final : public android::JavaBridge, public android::Host
 
   // --- Host script, at the start of every frame.
   void RunFrameStartWork() override {
-    for (std::size_t i = 0; i < actions_.size(); ++i) {
-      if (done_[i]) continue;
-      if (actions_[i].at > xr::simulated::ScriptTime(actions_[i].unit, engine_.time())) continue;
-      done_[i] = true;
-      Perform(actions_[i]);
-    }
+    timeline_.RunDue(engine_.time(), [this](const HostAction& action) { Perform(action); });
   }
 
   std::shared_ptr<PreferenceStore> Store(const std::string& name) {
@@ -193,20 +157,11 @@ class DesktopHost::Core final : public android::JavaBridge, public android::Host
     return store;
   }
 
-  std::vector<std::filesystem::path> telemetryFiles() const {
-    std::vector<std::filesystem::path> files;
-    for (const auto& [handle, stream] : streams_) files.push_back(stream.writer->path());
-    return files;
-  }
+  std::vector<std::filesystem::path> telemetryFiles() const { return streams_.files(); }
   const DataDirectory& directory() const { return directory_; }
   int receiverFailures() const { return receiverFailures_; }
 
  private:
-  struct Stream {
-    std::unique_ptr<TelemetryFileWriter> writer;
-    bool running;
-  };
-
   void Require(const char* method) const {
     if (options_.missingMethods.contains(method))
       throw AndroidJavaException(fmt::format("java.lang.NoSuchMethodError: no non-static method \"{}\"", method));
@@ -242,8 +197,7 @@ class DesktopHost::Core final : public android::JavaBridge, public android::Host
         Record("sessionVideoUrl", {{"url", action.url ? boost::json::value(*action.url) : nullptr}});
         break;
       case Kind::StopTelemetry:
-        for (auto& [handle, stream] : streams_)
-          if (action.handle == 0 || action.handle == handle) stream.running = false;
+        streams_.Stop(action.handle);
         Record("stopTelemetry", {{"handle", action.handle}});
         break;
       case Kind::SetPreference: {
@@ -288,16 +242,14 @@ class DesktopHost::Core final : public android::JavaBridge, public android::Host
   DataDirectory directory_;
   const android::DeviceClock& clock_;
   DesktopHostOptions options_;
-  std::vector<HostAction> actions_;
-  std::vector<bool> done_;
+  HostTimeline timeline_;
   EventsFile events_;
   std::weak_ptr<Core> self_;
   std::optional<std::string> reviewTarget_;
   bool reviewRequested_ = false;
   std::optional<std::string> sessionVideoUrl_;
   std::map<std::string, std::shared_ptr<PreferenceStore>> stores_;
-  std::map<std::int64_t, Stream> streams_;
-  std::int64_t lastHandle_ = 0;
+  TelemetryStreams streams_;
   int receiverFailures_ = 0;
 };
 
