@@ -2,6 +2,7 @@
 #include <atomic>
 #include <chrono>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -218,6 +219,28 @@ INSTANTIATE_TEST_SUITE_P(
                       DelayCase{"InfinityIsAnHour", std::numeric_limits<float>::infinity(), seconds(3600)},
                       DelayCase{"NotANumberIsTheDefault", std::numeric_limits<float>::quiet_NaN(), seconds(1)}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A failure escaping the loop's own steps (here its wait clock's) is counted like a failed
+// attempt, and the loop starts again instead of leaving the status frozen.
+TEST(LoopFailureTest, IsCountedAndTheLoopStartsAgain) {
+  ClientHarness h;
+  std::atomic<int> reads{0};
+  h.client.SetWaitClock([&] {
+    if (reads++ == 0) throw std::runtime_error("the clock broke");
+    return std::chrono::steady_clock::now();
+  });
+  h.client.Port = TestRelayServer::UnusedPort();
+  h.client.ReconnectDelaySeconds = 600;
+  h.Frame();
+  // The refused connection, then the clock's failure as the wait begins; the loop starts again
+  // with a wait of its own.
+  ASSERT_TRUE(h.FramesUntil([&] { return h.client.ReconnectAttemptCount() == 2; }));
+  EXPECT_EQ(h.client.ErrorCount(), 2);
+  EXPECT_NE(h.client.LastError().find("the clock broke"), std::string::npos) << h.client.LastError();
+  EXPECT_EQ(h.client.ConnectionStatus(), "disconnected");
+  h.client.Shutdown();
+  EXPECT_EQ(h.client.ConnectionStatus(), "stopped");
+}
 
 TEST(BadEndpointTest, IsAFailedAttemptThatSaysWhy) {
   ClientHarness h;
