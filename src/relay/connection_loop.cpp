@@ -251,13 +251,18 @@ net::awaitable<bool> VantrelVornWebSocketClient::Network::WaitAsync(std::chrono:
     const auto [error] = co_await timer.async_wait(kAwait);
     co_return !error && !token.stop_requested();
   }
-  const auto until = _waitClock() + delay;
-  while (_waitClock() < until) {
+  // The clock is the component owner's: it is read only while the component is there.
+  std::chrono::steady_clock::time_point now;
+  const auto readClock = [&] { return WithOwner([&](VantrelVornWebSocketClient&) { now = _waitClock(); }); };
+  if (!readClock()) co_return false;
+  const auto until = now + delay;
+  while (readClock()) {
+    if (now >= until) co_return true;
     timer.expires_after(kWaitClockPoll);
     const auto [error] = co_await timer.async_wait(kAwait);
     if (error || token.stop_requested()) co_return false;
   }
-  co_return true;
+  co_return false;
 }
 
 void VantrelVornWebSocketClient::Network::StartClosingDeadline(std::uint16_t closeCode) {

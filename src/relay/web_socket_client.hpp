@@ -123,7 +123,7 @@ class VantrelVornWebSocketClient final : public vorn::Component {
   // Where receive stamps and message ages come from; the system clock unless replaced.
   void SetEpochClock(EpochClock clock) { _epochClock = std::move(clock); }
   // Where the wait between attempts takes its time from; the steady clock unless replaced.
-  // Set before the first frame.
+  // Set before the first frame. Read on the network thread, never once shutdown has returned.
   void SetWaitClock(WaitClock clock) { _waitClock = std::move(clock); }
   // Sees every received text on the main thread just before it is processed (recording tools).
   void SetMessageTap(std::function<void(std::string_view)> tap) { _messageTap = std::move(tap); }

@@ -153,7 +153,8 @@ TEST(RefusedConnectionTest, FirstFailureWaitsDisconnectedWithTheErrorKept) {
 // look, so the test knows when the client has seen a time.
 class MovedWaitClock {
  public:
-  explicit MovedWaitClock(VantrelVornWebSocketClient& client) {
+  // Declared before the client, so that it outlives the client's network side.
+  void Attach(VantrelVornWebSocketClient& client) {
     client.SetWaitClock([this] {
       ++reads_;
       return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(now_.load()));
@@ -189,8 +190,9 @@ void PrintTo(const DelayCase& c, std::ostream* out) { *out << c.name; }
 class ReconnectWaitTest : public ::testing::TestWithParam<DelayCase> {};
 
 TEST_P(ReconnectWaitTest, NextAttemptComesAfterTheWaitAndNotBefore) {
+  MovedWaitClock clock;
   ClientHarness h;
-  MovedWaitClock clock(h.client);
+  clock.Attach(h.client);
   h.client.Port = TestRelayServer::UnusedPort();
   h.client.ReconnectDelaySeconds = GetParam().setting;
   h.Frame();
@@ -223,8 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
 // A failure escaping the loop's own steps (here its wait clock's) is counted like a failed
 // attempt, and the loop starts again instead of leaving the status frozen.
 TEST(LoopFailureTest, IsCountedAndTheLoopStartsAgain) {
-  ClientHarness h;
   std::atomic<int> reads{0};
+  ClientHarness h;
   h.client.SetWaitClock([&] {
     if (reads++ == 0) throw std::runtime_error("the clock broke");
     return std::chrono::steady_clock::now();

@@ -27,23 +27,23 @@ constexpr int kMessagesPerConnection = 20;
 // The wait between attempts runs on this clock, so the soak skips waits instead of sleeping.
 class SkippedWaits {
  public:
-  explicit SkippedWaits(VantrelVornWebSocketClient& client) : client_(client) {
+  explicit SkippedWaits(VantrelVornWebSocketClient& client) {
     client.SetWaitClock([this] {
       ++reads_;
       return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(now_.load()));
     });
   }
-  // Moves past any wait and lets the client see it: it looks every millisecond while it
-  // waits, and stops looking once the wait is over.
+  // Once the client is waiting, moves past the wait. The client reads the clock when a wait
+  // starts and then every millisecond, so two reads mean its deadline is set.
   void Skip() {
-    now_ += std::chrono::nanoseconds(std::chrono::seconds(2)).count();
     const int seen = reads_.load();
-    while (reads_.load() < seen + 3 && client_.ConnectionStatus() == "disconnected")
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (reads_.load() < seen + 2 && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::microseconds(100));
+    now_ += std::chrono::nanoseconds(std::chrono::seconds(2)).count();
   }
 
  private:
-  VantrelVornWebSocketClient& client_;
   std::atomic<std::int64_t> now_{1'000'000'000'000};
   std::atomic<int> reads_{0};
 };
@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
   const int cycles = argc > 1 ? std::atoi(argv[1]) : 1000;
   RawRelay relay;
   relay_testing::ClientHarness h;
-  SkippedWaits waits(h.client);
+  SkippedWaits waits(h.client);  // the soak shuts the client down before `waits` goes
   h.client.Port = relay.port();
   h.client.ReconnectDelaySeconds = 1;
 
