@@ -203,9 +203,14 @@ void VantrelVornWebSocketClient::CopyLatestSnapshot(VantrelVornWebSocketSnapshot
 
 std::vector<VantrelVornRawSample> VantrelVornWebSocketClient::DrainRawSamples() {
   std::vector<VantrelVornRawSample> drained;
-  std::lock_guard lock(_stateLock);
-  _rawSamples.MoveTo(drained);
+  DrainRawSamples(drained);
   return drained;
+}
+
+void VantrelVornWebSocketClient::DrainRawSamples(std::vector<VantrelVornRawSample>& into) {
+  into.clear();
+  std::lock_guard lock(_stateLock);
+  _rawSamples.MoveTo(into);
 }
 
 std::string VantrelVornWebSocketClient::LastPayloadPreview() const {

@@ -97,6 +97,9 @@ class VantrelVornWebSocketClient final : public vorn::Component {
   void CopyLatestSnapshot(VantrelVornWebSocketSnapshot& into) const;
   // Every queued raw sample, oldest first; the queue is left empty.
   std::vector<VantrelVornRawSample> DrainRawSamples();
+  // The same into a list the caller keeps (emptied first), reusing its storage, so that a
+  // reader draining every frame allocates nothing once the list has room.
+  void DrainRawSamples(std::vector<VantrelVornRawSample>& into);
   std::string LastPayloadPreview() const;
   bool CaptureGraphHistory() const;
   // Off also discards the queued samples at once; on only enables future ones.

@@ -246,7 +246,7 @@ void PicoPanoramicTraining::TakeRelaySnapshot() {
 void PicoPanoramicTraining::UpdateInstruments() {
   const bool research = showGraphs && researchGraphs;
   // Every frame, live or not, so stale samples never pile up.
-  if (research && signals) drained = signals->DrainRawSamples();
+  if (research && signals) signals->DrainRawSamples(drained);
 
   bool bvpFresh = false, bphegFresh = false;
   int heartRate = -1;

@@ -232,6 +232,7 @@ void PicoPanoramicTraining::BuildInstrumentPanel() {
 
   for (vorn::TextMesh* text : {metrics.get(), sessionTimer.get(), status.get()}) dragging->Register(&text->node());
 
+  drained.reserve(VantrelVornWebSocketClient::kMaxRawSamples);
   statusTexts = {Label("NO LIVE SIGNAL", "אין אות חי"),
                  Label("LF/HF: waiting for calculated data", "ממתין לנתוני שונות דופק"), std::string()};
   hudReady = true;

@@ -1,0 +1,395 @@
+// The movie training's main-thread cost, and its movie player's decoding beside FFmpeg's.
+//
+// BM_TrainingFrameWithLiveRelay: one frame of the training scene as `vantrel run training` has
+// it, without rendering: research instruments on, the sample 360 movie playing, the relay
+// simulator's server on a loopback port at its default rate (64 raw messages a second and an
+// IBI/HRV message every second) with the scene's own relay client connected, the simulated
+// headset and the desktop host. Before measuring, the relay client is fed 2400 fresh samples
+// so the focus trace is full (its 4800 vertices rewritten on every redraw). Frames are paced at
+// 75 Hz in real time; only the frame itself is timed. Reported: the share of the 13.3 ms frame
+// (the figure to reach being under 1 %), and the main thread's heap allocations per frame,
+// split into frames that write no console line and change no text (the figure to reach is 0)
+// and the others. The argument "parts": 2 measures the whole frame; 1 switches off the companions
+// the training starts (the headset telemetry, the drag controller, the session video) once the
+// session runs, which leaves the training's own share; 0 switches the training off as well,
+// leaving the engine, the movie player, the relay client, the headset and the host. "busy" 1
+// keeps the main thread busy between frames, as a headset's is while it renders (a core woken
+// from sleep runs the frame with cold caches and clocks); 0 lets it sleep.
+//
+// BM_RibbonFill: one ribbon's vertices from a full trace's samples, the largest piece of the
+// training's own work in a frame.
+//
+// BM_TrainingPlayerBesideFfmpeg: the training's own player on the 360 sample (as the training
+// configures it, but with every picture shown so that it decodes as fast as it can) beside
+// `ffmpeg -benchmark` decoding the same file to nothing, back to back; the medians over the
+// iterations of both frame rates and of their ratio (player over ffmpeg).
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+
+#include "../tests/desktop/temp_dir.hpp"
+#include "alloc_counter.hpp"
+#include "android/clocks/device_clocks.hpp"
+#include "desktop/host/data_directory.hpp"
+#include "desktop/host/desktop_host.hpp"
+#include "host/host_activity.hpp"
+#include "relay/register.hpp"
+#include "relay/simulator/relay_server.hpp"
+#include "relay/simulator/relay_simulator.hpp"
+#include "relay/web_socket_client.hpp"
+#include "review/register.hpp"
+#include "telemetry/register.hpp"
+#include "text/pico_localization.hpp"
+#include "text/register.hpp"
+#include "training/pico_panoramic_training.hpp"
+#include "training/pico_signal_ribbon.hpp"
+#include "training/register.hpp"
+#include "vorn/audio/audio_source.hpp"
+#include "vorn/core/engine.hpp"
+#include "vorn/core/scene.hpp"
+#include "vorn/scene_file/scene_file.hpp"
+#include "vorn/text/text_mesh.hpp"
+#include "vorn/video/video_player.hpp"
+#include "xr/components.hpp"
+#include "xr/simulated/input_script.hpp"
+#include "xr/simulated/simulated_headset.hpp"
+
+namespace {
+
+namespace sim = vantrel::relay::simulator;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kFrameSeconds = 1.0 / 75;
+const std::string kSample = std::string(VANTREL_SOURCE_DIR) + "/build/assets/Movies/360_mono_test_card.mp4";
+
+// Counts the console lines a frame writes.
+class LineCounter final : public vorn::ConsoleSink {
+ public:
+  long long lines = 0;
+  void Write(vorn::LogLevel, std::string_view) override { ++lines; }
+};
+
+// The relay simulator's server on its own thread.
+class LiveRelay {
+ public:
+  LiveRelay() : simulator_(sim::RelaySimulator::Options{}), server_(io_, {"127.0.0.1", 0, "/ws"}, simulator_) {
+    server_.Start();
+    thread_ = std::thread([this] { io_.run(); });
+  }
+  ~LiveRelay() {
+    boost::asio::post(io_, [this] { server_.Stop(); });
+    thread_.join();
+  }
+  std::uint16_t port() const { return server_.port(); }
+
+ private:
+  boost::asio::io_context io_;
+  sim::RelaySimulator simulator_;
+  sim::RelayServer server_;
+  std::thread thread_;
+};
+
+// The training scene as `vantrel run training` assembles it, on the real-time clock.
+class TrainingRig {
+ public:
+  TrainingRig(std::uint16_t relayPort, bool busyBetweenFrames)
+      : deviceClock_(android::CreateSystemDeviceClock()), directory_(data_.path()), busyBetweenFrames_(busyBetweenFrames) {
+    clockService_ = engine_.services().Provide<android::DeviceClock>(*deviceClock_);
+    vantrel::pico::PicoLocalization::Attach(engine_);
+    host_.emplace(engine_, directory_, *deviceClock_, desktop::DesktopHostOptions{});
+    hostServices_ = desktop::ProvideHostServices(engine_.services(), *host_);
+    headset_ = xr::simulated::CreateSimulatedHeadset(
+        engine_, xr::simulated::CreateScriptInput(
+                     xr::simulated::LoadInputScript(VANTREL_ASSETS_DIR "/input/training_watch.json")));
+    headsetService_ = engine_.services().Provide<xr::Headset>(*headset_);
+    engine_.console().AddSink(&counter_);
+
+    const auto write = [&](std::string_view file, const std::string& key, const std::string& value) {
+      auto editor = vantrel::host::SharedPreferences(engine_, file)->edit();
+      editor->putString(key, value);
+      editor->commit();
+    };
+    write(vantrel::host::kPresentationPreferences, "graph_type", "research");
+    write(vantrel::host::kMoviePreferences, "path", "file://" + kSample);
+
+    vorn::ComponentRegistry registry;
+    xr::RegisterXrComponents(registry);
+    vantrel::RegisterRelayComponents(registry);
+    vantrel::pico::RegisterTextComponents(registry);
+    vantrel::RegisterTelemetryComponents(registry);
+    vantrel::pico::RegisterReviewComponents(registry);
+    vantrel::pico::RegisterTrainingComponents(registry);
+    vorn::SceneLoadOptions options;
+    options.overrides.push_back({"VantrelVornWebSocketClient", {{"Port", relayPort}}, "bench", true});
+    vorn::LoadSceneFile(engine_, registry, VANTREL_ASSETS_DIR "/scenes/training.json", options);
+    client_ = engine_.scene().FindObjectOfType<vantrel::VantrelVornWebSocketClient>();
+  }
+  ~TrainingRig() {
+    engine_.NewScene("closed");
+    engine_.console().RemoveSink(&counter_);
+    vantrel::pico::PicoLocalization::Detach(engine_);
+  }
+
+  // Frames until the relay is connected and the movie shows its first picture.
+  bool WaitUntilRunning() {
+    const auto until = Clock::now() + std::chrono::seconds(20);
+    while (Clock::now() < until) {
+      engine_.Step();
+      std::this_thread::sleep_for(std::chrono::duration<double>(kFrameSeconds));
+      if (client_->ConnectionStatus() == "connected" && firstFrame()) return true;
+    }
+    return false;
+  }
+  // Switches off what runs beside the movie player and the sound: the companions, and with
+  // `training` the training itself.
+  void SwitchOff(bool training) {
+    vorn::Node& node = engine_.scene().FindObjectOfType<vantrel::pico::PicoPanoramicTraining>()->node();
+    for (const auto& component : node.components()) {
+      if (dynamic_cast<vorn::VideoPlayer*>(component.get()) || dynamic_cast<vorn::AudioSource*>(component.get())) continue;
+      if (!training && dynamic_cast<vantrel::pico::PicoPanoramicTraining*>(component.get())) continue;
+      component->SetEnabled(false);
+    }
+  }
+  // 2400 fresh focus and pulse samples, handed over as the relay would, 600 a frame.
+  void FillTheTraces() {
+    for (int frame = 0; frame < 4; ++frame) {
+      for (int i = 0; i < 600; ++i)
+        client_->ProcessMessage(fmt::format(R"({{"values":[{{"bv":"{}","bpH":"{}"}}]}})", 2000 + i % 97, 60 + i % 31));
+      engine_.Step();
+    }
+    texts_ = engine_.scene().FindObjectsOfType<vorn::TextMesh>(true);
+  }
+
+  // Waits, untimed, for the next frame's time on the 75 Hz grid, then runs the frame; returns
+  // its duration. Counts the frame's main-thread allocations and whether it wrote or changed.
+  double PacedFrame(std::uint64_t& allocations, bool& quiet) {
+    next_ += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrameSeconds));
+    if (busyBetweenFrames_)
+      while (Clock::now() < next_) {
+      }
+    else
+      std::this_thread::sleep_until(next_);
+    textsBefore_.clear();
+    for (const auto* text : texts_) textsBefore_.push_back(text->text());
+    const long long linesBefore = counter_.lines;
+
+    const std::uint64_t allocationsBefore = bench::ThreadAllocationCount();
+    const auto start = Clock::now();
+    engine_.Step();
+    const auto end = Clock::now();
+    allocations = bench::ThreadAllocationCount() - allocationsBefore;
+
+    quiet = counter_.lines == linesBefore;
+    for (std::size_t i = 0; i < texts_.size(); ++i) quiet = quiet && texts_[i]->text() == textsBefore_[i];
+    return std::chrono::duration<double>(end - start).count();
+  }
+  void StartPacing() { next_ = Clock::now(); }
+  bool Live() const { return client_->ConnectionStatus() == "connected" && client_->LastMessageAgeMs() >= 0; }
+
+ private:
+  bool firstFrame() {
+    const auto* player = engine_.scene().FindObjectOfType<vorn::VideoPlayer>();
+    return player && player->frame() >= 0;
+  }
+
+  TempDir data_;
+  vorn::Engine engine_{nullptr, {VANTREL_ASSETS_DIR, VANTREL_SOURCE_DIR "/build/assets"}};
+  std::unique_ptr<android::DeviceClock> deviceClock_;
+  desktop::DataDirectory directory_;
+  std::optional<desktop::DesktopHost> host_;
+  std::unique_ptr<xr::Headset> headset_;
+  vorn::ServiceRegistration clockService_;
+  desktop::DesktopHostServices hostServices_;
+  vorn::ServiceRegistration headsetService_;
+  LineCounter counter_;
+  vantrel::VantrelVornWebSocketClient* client_ = nullptr;
+  std::vector<vorn::TextMesh*> texts_;
+  std::vector<std::string> textsBefore_;
+  bool busyBetweenFrames_;
+  Clock::time_point next_;
+};
+
+void BM_TrainingFrameWithLiveRelay(benchmark::State& state) {
+  if (!std::filesystem::exists(kSample)) {
+    state.SkipWithError("the sample movie is missing: run scripts/setup");
+    return;
+  }
+  LiveRelay relay;
+  TrainingRig training(relay.port(), state.range(1) != 0);
+  if (!training.WaitUntilRunning() || !training.Live()) {
+    state.SkipWithError("the relay did not connect or the movie did not start");
+    return;
+  }
+  training.FillTheTraces();
+  if (state.range(0) < 2) training.SwitchOff(state.range(0) == 0);
+  training.StartPacing();
+  std::uint64_t allocations = 0;
+  bool quiet = false;
+  // Past the first text changes of the full traces.
+  for (int frame = 0; frame < 75; ++frame) training.PacedFrame(allocations, quiet);
+
+  double seconds = 0, quietSeconds = 0;
+  long long frames = 0, quietFrames = 0;
+  std::uint64_t allAllocations = 0, quietAllocations = 0, mostInAQuietFrame = 0;
+  for (auto _ : state) {
+    const double frame = training.PacedFrame(allocations, quiet);
+    state.SetIterationTime(frame);
+    seconds += frame;
+    ++frames;
+    allAllocations += allocations;
+    if (quiet) {
+      ++quietFrames;
+      quietSeconds += frame;
+      quietAllocations += allocations;
+      mostInAQuietFrame = std::max(mostInAQuietFrame, allocations);
+    }
+  }
+  const auto otherFrames = frames - quietFrames;
+  state.counters["share of 13.3 ms %"] = 100 * (seconds / static_cast<double>(frames)) / kFrameSeconds;
+  state.counters["quiet frames"] = static_cast<double>(quietFrames);
+  state.counters["us/quiet frame"] = quietFrames ? 1e6 * quietSeconds / static_cast<double>(quietFrames) : 0;
+  state.counters["us/other frame"] = otherFrames ? 1e6 * (seconds - quietSeconds) / static_cast<double>(otherFrames) : 0;
+  state.counters["allocs/quiet frame"] = quietFrames ? static_cast<double>(quietAllocations) / quietFrames : 0;
+  state.counters["allocs max quiet"] = static_cast<double>(mostInAQuietFrame);
+  state.counters["allocs/other frame"] =
+      otherFrames ? static_cast<double>(allAllocations - quietAllocations) / static_cast<double>(otherFrames) : 0;
+}
+// 20 s of frames at 75 Hz.
+BENCHMARK(BM_TrainingFrameWithLiveRelay)
+    ->ArgNames({"parts", "busy"})
+    ->Args({2, 1})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Args({2, 0})
+    ->UseManualTime()
+    ->Iterations(1500)
+    ->Unit(benchmark::kMicrosecond);
+
+// One ribbon of a full trace: 300 (pulse) or 2400 (focus) samples into their vertices.
+void BM_RibbonFill(benchmark::State& state) {
+  const int capacity = static_cast<int>(state.range(0));
+  std::vector<float> values(static_cast<std::size_t>(capacity));
+  for (int i = 0; i < capacity; ++i) values[static_cast<std::size_t>(i)] = static_cast<float>(2000 + (i * 37) % 211);
+  std::vector<vorn::Vector3> vertices(static_cast<std::size_t>(capacity) * 2);
+  for (auto _ : state) {
+    vantrel::pico::PicoSignalRibbon::Fill(values, capacity, 0.65f, -0.06f, 0.007f, vertices, true);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_RibbonFill)->ArgName("samples")->Arg(300)->Arg(2400)->Unit(benchmark::kMicrosecond);
+
+// The sample is played this many times over (the training loops its movie), so that neither
+// side's start-up weighs much.
+constexpr int kPasses = 4;
+
+// The training's player decoding the sample as fast as it can: frames per second of wall time
+// from the first picture to the end of the last pass.
+double TrainingPlayerFps() {
+  vorn::ManualClock clock;
+  vorn::Engine engine(&clock, {VANTREL_ASSETS_DIR, VANTREL_SOURCE_DIR "/build/assets"});
+  vantrel::pico::PicoLocalization::Attach(engine);
+  auto deviceClock = android::CreateSystemDeviceClock();
+  const vorn::ServiceRegistration clockService = engine.services().Provide<android::DeviceClock>(*deviceClock);
+  TempDir data;
+  desktop::DataDirectory directory(data.path());
+  desktop::DesktopHost host(engine, directory, *deviceClock, desktop::DesktopHostOptions{});
+  const desktop::DesktopHostServices hostServices = desktop::ProvideHostServices(engine.services(), host);
+  {
+    auto editor = vantrel::host::SharedPreferences(engine, vantrel::host::kMoviePreferences)->edit();
+    editor->putString("path", "file://" + kSample);
+    editor->commit();
+  }
+  vorn::ComponentRegistry registry;
+  xr::RegisterXrComponents(registry);
+  vantrel::RegisterRelayComponents(registry);
+  vantrel::RegisterTelemetryComponents(registry);
+  vantrel::pico::RegisterReviewComponents(registry);
+  vantrel::pico::RegisterTrainingComponents(registry);
+  vorn::SceneLoadOptions options;
+  options.overrides.push_back({"VantrelVornWebSocketClient", {{"Port", 1}}, "bench", true});
+  vorn::LoadSceneFile(engine, registry, VANTREL_ASSETS_DIR "/scenes/training.json", options);
+
+  vorn::VideoPlayer* player = nullptr;
+  int passes = 0;
+  std::int64_t shown = 0, last = -1;
+  Clock::time_point start;
+  const auto until = Clock::now() + std::chrono::seconds(120);
+  while (passes < kPasses && Clock::now() < until) {
+    if (!player && (player = engine.scene().FindObjectOfType<vorn::VideoPlayer>())) {
+      player->skipOnDrop = false;  // the clock waits for the decoder: every picture is decoded and shown
+      player->loopPointReached.Subscribe([&](vorn::VideoPlayer&) { ++passes; });
+    }
+    clock.Advance(1.0 / 30);
+    engine.Step();
+    if (player && player->frame() != last) {
+      if (last < 0) start = Clock::now();
+      last = player->frame();
+      ++shown;
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+  }
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  engine.NewScene("closed");
+  vantrel::pico::PicoLocalization::Detach(engine);
+  if (passes < kPasses) throw std::runtime_error("the training's movie did not play to its end");
+  return static_cast<double>(shown - 1) / seconds;
+}
+
+// Frames per second of `ffmpeg -benchmark -stream_loop N -i FILE -f null -` (frames over rtime),
+// sound included as the training's player decodes it too.
+double FfmpegFps() {
+  const std::string command = fmt::format("ffmpeg -nostdin -hide_banner -benchmark -stream_loop {} -i '{}' -f null - 2>&1",
+                                          kPasses - 1, kSample);
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) throw std::runtime_error("cannot run ffmpeg");
+  std::string output;
+  char buffer[4096];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+  pclose(pipe);
+  std::smatch frames, time;
+  std::string::const_iterator from = output.cbegin();
+  for (std::smatch m; std::regex_search(from, output.cend(), m, std::regex(R"(frame=\s*(\d+))")); from = m[0].second)
+    frames = m;
+  if (frames.empty() || !std::regex_search(output, time, std::regex(R"(rtime=([0-9.]+)s)")))
+    throw std::runtime_error("unexpected ffmpeg output: " + output);
+  return std::stod(frames[1].str()) / std::stod(time[1].str());
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n == 0 ? 0 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
+}
+
+void BM_TrainingPlayerBesideFfmpeg(benchmark::State& state) {
+  if (!std::filesystem::exists(kSample)) {
+    state.SkipWithError("the sample movie is missing: run scripts/setup");
+    return;
+  }
+  std::vector<double> player, ffmpeg, ratio;
+  for (auto _ : state) {
+    player.push_back(TrainingPlayerFps());
+    ffmpeg.push_back(FfmpegFps());
+    ratio.push_back(player.back() / ffmpeg.back());
+  }
+  state.counters["player_fps"] = Median(player);
+  state.counters["ffmpeg_fps"] = Median(ffmpeg);
+  state.counters["ratio"] = Median(ratio);
+}
+BENCHMARK(BM_TrainingPlayerBesideFfmpeg)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
