@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "vorn/audio/audio_clip.hpp"
 #include "vorn/core/engine.hpp"
 #include "vorn/render/material.hpp"
 #include "vorn/render/shader.hpp"
@@ -15,7 +16,7 @@ namespace json = boost::json;
 const std::initializer_list<std::string_view> kSceneKeys = {"name", "description", "shaders", "sky", "nodes"};
 const std::initializer_list<std::string_view> kNodeKeys = {
     "name",     "tag",        "active",    "position", "rotation", "scale",  "parent",
-    "children", "components", "primitive", "collider", "material", "text",   "camera"};
+    "children", "components", "primitive", "collider", "material", "text",   "camera", "audio"};
 const std::initializer_list<std::string_view> kComponentKeys = {"type", "enabled", "settings"};
 
 }  // namespace
@@ -44,6 +45,8 @@ void SceneBuilder::DestroyBuilt() {
     if (Node* node = root.get()) engine_.DestroyImmediate(*node);
   for (auto& material : materials_)
     if (Material* m = material.get()) engine_.DestroyImmediate(*m);
+  for (auto& clip : clips_)
+    if (AudioClip* c = clip.get()) engine_.DestroyImmediate(*c);
   engine_.scene().skybox.reset();
 }
 

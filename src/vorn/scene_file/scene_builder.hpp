@@ -17,6 +17,7 @@
 
 namespace vorn {
 
+class AudioClip;
 class Material;
 
 class SceneBuilder final : public ReferenceResolver {
@@ -83,6 +84,7 @@ class SceneBuilder final : public ReferenceResolver {
   std::string fileName_;
   std::vector<Handle<Node>> roots_;
   std::vector<Handle<Material>> materials_;
+  std::vector<Handle<AudioClip>> clips_;
   std::unordered_map<std::string, Node*> paths_;  // null: ambiguous
   std::map<std::pair<Node*, std::string>, Component*> byType_;
   std::vector<BuiltComponent> built_;

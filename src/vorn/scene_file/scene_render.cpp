@@ -1,5 +1,7 @@
 // The render parts of a scene file: shaders it registers, its sky, and per node a primitive,
-// its material, a text mesh and a camera.
+// its material, a text mesh, a camera and an audio source.
+#include "vorn/audio/audio_clip.hpp"
+#include "vorn/audio/audio_source.hpp"
 #include "vorn/core/engine.hpp"
 #include "vorn/render/camera.hpp"
 #include "vorn/render/material.hpp"
@@ -33,6 +35,7 @@ const std::initializer_list<std::string_view> kTextKeys = {"text",   "font",  "f
                                                            "alignment", "style", "color", "lineSpacing"};
 const std::initializer_list<std::string_view> kCameraKeys = {"clearFlags",    "backgroundColor", "fieldOfView",
                                                              "nearClipPlane", "farClipPlane",    "depth", "stereo"};
+const std::initializer_list<std::string_view> kAudioKeys = {"clip", "volume", "loop", "playOnAwake"};
 
 }  // namespace
 
@@ -177,6 +180,23 @@ void SceneBuilder::BuildRenderParts(Node& node, const json::object& description,
     if (Read(settings, "depth", at, f)) camera.SetDepth(f);
     bool stereo = false;
     if (Read(settings, "stereo", at, stereo)) camera.SetStereoEnabled(stereo);
+  }
+
+  if (const json::value* audioValue = description.if_contains("audio")) {
+    const std::string at = pointer + "/audio";
+    const json::object& settings = Object(*audioValue, at);
+    CheckKeys(settings, at, kAudioKeys);
+    // Set before the source wakes, so that it plays on awake with all of it in place.
+    AudioSource& source = node.AddComponent<AudioSource>();
+    std::string clip;
+    if (Read(settings, "clip", at, clip)) {
+      source.clip = AudioClip::Load(engine_, clip);
+      if (!source.clip) Fail(at + "/clip", "no audio clip resource \"" + clip + "\"");
+      clips_.emplace_back(source.clip);
+    }
+    Read(settings, "volume", at, source.volume);
+    Read(settings, "loop", at, source.loop);
+    Read(settings, "playOnAwake", at, source.playOnAwake);
   }
 }
 

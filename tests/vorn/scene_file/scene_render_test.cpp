@@ -1,5 +1,10 @@
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
+#include "../../desktop/temp_dir.hpp"
+#include "vorn/audio/audio_source.hpp"
+#include "vorn/audio/silent_audio_output.hpp"
 #include "vorn/core/engine.hpp"
 #include "vorn/physics/collider.hpp"
 #include "vorn/render/camera.hpp"
@@ -100,6 +105,28 @@ TEST_F(SceneRenderTest, ResourceShadersNeedNoDeclaration) {
   EXPECT_TRUE(painter->GraphShader->HasProperty("_Color"));
 }
 
+// An authored sound: its clip from the resources, set before it wakes and plays.
+TEST_F(SceneRenderTest, AnAudioSourcePlaysItsClipOnAwake) {
+  SilentAudioOutput audio(clock);
+  const ServiceRegistration output = engine.services().Provide<AudioOutput>(audio);
+  TempDir resources;
+  ASSERT_EQ(std::system(("ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=d=1 '" + (resources / "Hum.wav").string() + "'").c_str()), 0);
+  engine.resources().AddRoot(resources.path());
+  Scene& scene = LoadSceneText(engine, registry, R"({
+    "nodes": [{"name": "Ambience", "audio": {"clip": "Hum", "volume": 0.4, "loop": true}},
+              {"name": "Quiet", "audio": {"clip": "Hum", "playOnAwake": false}}]})",
+                               "audio.json");
+  auto* ambience = scene.Find("Ambience")->GetComponent<AudioSource>();
+  ASSERT_NE(ambience, nullptr);
+  EXPECT_TRUE(ambience->isPlaying());
+  EXPECT_FLOAT_EQ(ambience->volume, 0.4f);
+  EXPECT_TRUE(ambience->loop);
+  ASSERT_EQ(audio.played().size(), 1u);
+  EXPECT_EQ(audio.played()[0].clip, "Hum");
+  EXPECT_TRUE(audio.played()[0].settings.loop);
+  EXPECT_FALSE(scene.Find("Quiet")->GetComponent<AudioSource>()->isPlaying());
+}
+
 struct BadRender {
   std::string json;
   std::string message;
@@ -117,6 +144,9 @@ TEST_F(SceneRenderTest, RenderPartsThatDoNotFitNameTheirPlaceAndLeaveNothing) {
       {R"({"nodes": [{"name": "A", "primitive": "Quad", "text": {"text": "x"}}]})", "/nodes/0/text: a text mesh and a primitive"},
       {R"({"nodes": [{"name": "A", "text": {"font": "Fonts/Missing"}}]})", "/nodes/0/text/font: no font resource"},
       {R"({"nodes": [{"name": "A", "camera": {"clearFlags": "Sky"}}]})", "/nodes/0/camera/clearFlags: unknown value \"Sky\""},
+      {R"({"nodes": [{"name": "A", "audio": {"clip": "Sounds/Missing"}}]})", "/nodes/0/audio/clip: no audio clip resource"},
+      {R"({"nodes": [{"name": "A", "audio": {"volume": "loud"}}]})",
+       "/nodes/0/audio/volume: expected a number"},
       {R"({"shaders": [{"name": "S", "properties": [{"name": "_T", "type": "Texture", "default": 1}]}]})",
        "/shaders/0/properties/0/default: a texture property has no default"},
       {R"({"sky": {"shader": "Unlit/Color"}, "nodes": [{"name": "A", "components": [{"type": "Painter", "settings": {"GraphShader": "Gone"}}]}]})",
