@@ -6,6 +6,8 @@
 #include <cctype>
 #include <cmath>
 
+#include "vorn/core/plain_text.hpp"
+
 namespace vantrel::pico {
 namespace {
 
@@ -24,16 +26,8 @@ bool ReadsBackAs(const std::string& text, float value) {
   return result.ec == std::errc() && back == value;
 }
 
-bool IsWhite(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsWhite(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsWhite(text.back())) text.remove_suffix(1);
-  return text;
-}
-
 bool ParseNumber(std::string_view text, float& out) {
-  text = Trim(text);
+  text = vorn::TrimAsciiWhiteSpace(text);
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
     negative = text.front() == '-';

@@ -18,10 +18,6 @@ bool NeedsPercentEncoding(unsigned char c) {
   return c <= 0x20 || c >= 0x7F || std::string_view("\"<>\\^`{|}").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  return EqualsIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
-}
-
 }  // namespace
 
 std::string BuildEndpoint(std::string_view host, std::int32_t port, std::string_view path) {
@@ -35,8 +31,8 @@ std::optional<ConnectTarget> ParseEndpoint(std::string_view endpoint, std::strin
     return std::nullopt;
   };
   constexpr std::string_view kScheme = "ws://";
-  if (!StartsWithIgnoringCase(endpoint, kScheme))
-    return StartsWithIgnoringCase(endpoint, "wss://") ? fail("only plain ws:// is supported")
+  if (!vorn::StartsWithIgnoringAsciiCase(endpoint, kScheme))
+    return vorn::StartsWithIgnoringAsciiCase(endpoint, "wss://") ? fail("only plain ws:// is supported")
                                                        : fail("it does not start with ws://");
   std::string_view rest = endpoint.substr(kScheme.size());
   const std::size_t authorityEnd = rest.find_first_of("/?#");

@@ -11,14 +11,7 @@
 namespace vantrel::relay {
 namespace {
 
-bool IsNumberWhite(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 using detail::IsDigit;
-
-std::string_view TrimNumberWhite(std::string_view text) {
-  while (!text.empty() && IsNumberWhite(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsNumberWhite(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 // The shape of an unsigned decimal number after its sign, checked before conversion.
 struct DecimalShape {
@@ -74,7 +67,7 @@ DecimalShape CheckDecimal(std::string_view body, bool allowGroupSeparators) {
 }  // namespace
 
 bool TryParseInvariantIntegerSlow(std::string_view text, std::int64_t min, std::int64_t max, std::int64_t& out) {
-  text = TrimNumberWhite(text);
+  text = vorn::TrimAsciiWhiteSpace(text);
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
     negative = text.front() == '-';
@@ -103,7 +96,7 @@ bool TryParseInvariantIntegerSlow(std::string_view text, std::int64_t min, std::
 }
 
 bool TryParseInvariantDoubleSlow(std::string_view text, bool allowGroupSeparators, double& out) {
-  text = TrimNumberWhite(text);
+  text = vorn::TrimAsciiWhiteSpace(text);
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
     negative = text.front() == '-';

@@ -1,30 +1,17 @@
 #pragma once
-// Text tests shared by the message rules, on UTF-8 text. "White space" here is Unicode's
-// White_Space set, the one a blank test and a trim use; the number rules use their own
-// narrower set (number_rules.hpp).
+// Text tests shared by the message rules, on UTF-8 text. The blank test, the trim and the
+// case comparison are the engine's (vorn/core/plain_text.hpp): "white space" is Unicode's
+// White_Space set; the number rules trim ASCII white space only.
 #include <string>
 #include <string_view>
 
+#include "vorn/core/plain_text.hpp"
+
 namespace vantrel::relay {
 
-bool IsBlankSlow(std::string_view text);
-// Empty or only white space. Inline, because most member texts are empty or start with a digit.
-inline bool IsBlank(std::string_view text) {
-  if (text.empty()) return true;
-  const auto first = static_cast<unsigned char>(text.front());
-  if (first < 0x80 && first != 0x20 && (first < 0x09 || first > 0x0D)) return false;
-  return IsBlankSlow(text);
-}
-std::string_view TrimWhiteSpace(std::string_view text);
-
-// ASCII letters compared without case, every other byte exactly (status words, "NaN", schemes).
-inline bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
+using vorn::EqualsIgnoringAsciiCase;
+using vorn::IsBlank;
+using vorn::TrimWhiteSpace;
 
 // Status words and serials usually repeat from one message to the next: comparing costs less
 // than assigning.

@@ -4,8 +4,8 @@
 #include <fmt/format.h>
 
 #include "android/device_storage.hpp"
-#include "relay/text_rules.hpp"
 #include "vorn/core/engine.hpp"
+#include "vorn/core/plain_text.hpp"
 #include "world/log_text.hpp"
 #include "world/vantrel_vorn_runtime.hpp"
 
@@ -19,7 +19,7 @@ std::string_view DirectoryOf(std::string_view path) {
 }
 
 using world_log::BoolText;
-using relay::IsBlank;
+using vorn::IsBlank;
 
 }  // namespace
 

@@ -1,7 +1,6 @@
 // The start-up state report: what the scene holds, where the camera is, and whether the
 // authored world is kept apart from the person's rig.
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -9,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "vorn/core/engine.hpp"
+#include "vorn/core/plain_text.hpp"
 #include "vorn/core/scene.hpp"
 #include "world/log_text.hpp"
 #include "world/vantrel_vorn_runtime.hpp"
@@ -19,12 +19,6 @@ namespace vantrel {
 namespace {
 
 using world_log::BoolText;
-
-bool ContainsIgnoringCase(std::string_view text, std::string_view word) {
-  return std::search(text.begin(), text.end(), word.begin(), word.end(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-         }) != text.end();
-}
 
 bool CarriesCameraRig(const vorn::Node* node) {
   for (; node; node = node->parent())
@@ -84,7 +78,7 @@ void VantrelVornRuntime::LogState(std::string_view phase) {
   if (cameraOffset) rigAnchors.push_back(cameraOffset);
   scene.ForEachNode([&](vorn::Node& node) {
     if (node.activeInHierarchy() &&
-        (ContainsIgnoringCase(node.name(), "controller") || ContainsIgnoringCase(node.name(), "hand")))
+        (vorn::ContainsIgnoringAsciiCase(node.name(), "controller") || vorn::ContainsIgnoringAsciiCase(node.name(), "hand")))
       rigAnchors.push_back(&node);
   });
 

@@ -5,19 +5,15 @@
 #include <optional>
 #include <string>
 
+#include "vorn/core/plain_text.hpp"
+
 namespace vorn {
 
 namespace {
 
-std::string_view Trim(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
-}
-
 // The next word (letters, digits, underscore) or single other character; empty at the end.
 std::string_view NextToken(std::string_view& s) {
-  s = Trim(s);
+  s = TrimAsciiWhiteSpace(s);
   if (s.empty()) return {};
   auto isWord = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '-'; };
   size_t n = 1;
@@ -29,7 +25,7 @@ std::string_view NextToken(std::string_view& s) {
 }
 
 std::optional<float> Number(std::string_view text) {
-  text = Trim(text);
+  text = TrimAsciiWhiteSpace(text);
   if (!text.empty() && (text.back() == 'f' || text.back() == 'F')) text.remove_suffix(1);
   float value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -39,7 +35,7 @@ std::optional<float> Number(std::string_view text) {
 
 // "0.5", "vec4(1.0)" or "vec4(0.0, 0.0, 1.0, 1.0)"; a single value fills every component.
 std::optional<Vector4> Initialiser(std::string_view text, int components) {
-  text = Trim(text);
+  text = TrimAsciiWhiteSpace(text);
   if (components == 1) {
     if (text == "true") return Vector4(1, 0, 0, 0);
     if (text == "false") return Vector4(0);
@@ -90,7 +86,7 @@ ShaderDeclaration ReadShaderDeclaration(std::string_view source) {
     std::string_view line = source.substr(0, end);
     source = end == std::string_view::npos ? std::string_view() : source.substr(end + 1);
     ++lineNumber;
-    line = Trim(line.substr(0, line.find("//")));
+    line = TrimAsciiWhiteSpace(line.substr(0, line.find("//")));
     auto fail = [&](std::string_view what) {
       return std::invalid_argument("line " + std::to_string(lineNumber) + ": " + std::string(what));
     };
@@ -111,7 +107,7 @@ ShaderDeclaration ReadShaderDeclaration(std::string_view source) {
     if (!type) continue;  // matrices and other renderer-only uniforms are not material properties
     const auto semicolon = rest.find(';');
     if (semicolon == std::string_view::npos) throw fail("uniform " + std::string(name) + " does not end on its line");
-    std::string_view tail = Trim(rest.substr(0, semicolon));
+    std::string_view tail = TrimAsciiWhiteSpace(rest.substr(0, semicolon));
     ShaderProperty property{std::string(name), type->type, Vector4(0)};
     if (!tail.empty()) {
       if (tail[0] != '=' || type->components == 0) throw fail("unreadable declaration of uniform " + std::string(name));
