@@ -1,12 +1,11 @@
 #include "relay/record_json.hpp"
 
 #include <cmath>
-#include <iterator>
 #include <type_traits>
 
-#include <boost/json/serialize.hpp>
-#include <boost/json/string_view.hpp>
-#include <fmt/format.h>
+#include <boost/json/array.hpp>
+#include <boost/json/object.hpp>
+#include <boost/json/value_from.hpp>
 
 #include "relay/described_record.hpp"
 
@@ -14,58 +13,31 @@ namespace vantrel::relay {
 namespace {
 
 template <class T>
-void AppendValue(std::string& out, const T& value) {
-  if constexpr (std::is_same_v<T, std::string>) {
-    AppendJsonString(out, value);
-  } else if constexpr (std::is_same_v<T, bool>) {
-    out += value ? "true" : "false";
-  } else if constexpr (std::is_floating_point_v<T>) {
-    if (std::isnan(value))
-      out += "\"NaN\"";
-    else if (std::isinf(value))
-      out += value > 0 ? "\"Infinity\"" : "\"-Infinity\"";
-    else
-      fmt::format_to(std::back_inserter(out), "{}", value);
-  } else {
-    fmt::format_to(std::back_inserter(out), "{}", value);
+boost::json::value ValueOf(const T& value) {
+  if constexpr (std::is_floating_point_v<T>) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
   }
+  return boost::json::value_from(value);
 }
 
-template <class Record, class ForEach>
-void AppendRecord(std::string& out, const Record& record, ForEach forEach) {
-  out += '{';
-  bool first = true;
-  forEach([&](std::string_view name, auto member) {
-    if (!first) out += ',';
-    first = false;
-    AppendJsonString(out, name);
-    out += ':';
-    AppendValue(out, record.*member);
-  });
-  out += '}';
+template <class Record>
+boost::json::value RecordJson(const Record& record) {
+  boost::json::object object;
+  ForEachField<Record>([&](std::string_view name, auto member) { object.emplace(name, ValueOf(record.*member)); });
+  return object;
 }
 
 }  // namespace
 
-void AppendJsonString(std::string& out, std::string_view text) {
-  out += boost::json::serialize(boost::json::string_view(text.data(), text.size()));
-}
+boost::json::value ToJson(const VantrelVornWebSocketSnapshot& snapshot) { return RecordJson(snapshot); }
+boost::json::value ToJson(const VantrelVornRawSample& sample) { return RecordJson(sample); }
 
-void AppendJson(std::string& out, const VantrelVornWebSocketSnapshot& snapshot) {
-  AppendRecord(out, snapshot, [](auto&& f) { ForEachField<VantrelVornWebSocketSnapshot>(f); });
-}
-
-void AppendJson(std::string& out, const VantrelVornRawSample& sample) {
-  AppendRecord(out, sample, [](auto&& f) { ForEachField<VantrelVornRawSample>(f); });
-}
-
-void AppendJson(std::string& out, const std::vector<VantrelVornRawSample>& samples) {
-  out += '[';
-  for (std::size_t i = 0; i < samples.size(); ++i) {
-    if (i) out += ',';
-    AppendJson(out, samples[i]);
-  }
-  out += ']';
+boost::json::value ToJson(const std::vector<VantrelVornRawSample>& samples) {
+  boost::json::array array;
+  array.reserve(samples.size());
+  for (const auto& sample : samples) array.push_back(RecordJson(sample));
+  return array;
 }
 
 }  // namespace vantrel::relay

@@ -1,18 +1,18 @@
 #pragma once
-// The relay records as JSON objects, every field under its own name, for tools and logs.
-// Numbers are written in their shortest exact form; a double that is not finite is written as
-// the text "NaN", "Infinity" or "-Infinity", since JSON has no such numbers.
+// The relay records as JSON objects, every field under its own name, for tools and logs,
+// written by Boost.JSON. A double that is not finite is written as the text "NaN",
+// "Infinity" or "-Infinity", since JSON has no such numbers.
 #include <string>
 #include <vector>
+
+#include <boost/json/value.hpp>
 
 #include "relay/records.hpp"
 
 namespace vantrel::relay {
 
-void AppendJson(std::string& out, const VantrelVornWebSocketSnapshot& snapshot);
-void AppendJson(std::string& out, const VantrelVornRawSample& sample);
-void AppendJson(std::string& out, const std::vector<VantrelVornRawSample>& samples);
-// A JSON string literal of `text`, escaped.
-void AppendJsonString(std::string& out, std::string_view text);
+boost::json::value ToJson(const VantrelVornWebSocketSnapshot& snapshot);
+boost::json::value ToJson(const VantrelVornRawSample& sample);
+boost::json::value ToJson(const std::vector<VantrelVornRawSample>& samples);
 
 }  // namespace vantrel::relay

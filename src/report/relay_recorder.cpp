@@ -8,10 +8,11 @@
 #include <cstring>
 #include <system_error>
 
+#include <boost/json/object.hpp>
+#include <boost/json/serialize.hpp>
 #include <fmt/format.h>
 
 #include "desktop/private_file.hpp"
-#include "relay/record_json.hpp"
 
 namespace vantrel::report {
 namespace {
@@ -149,22 +150,20 @@ void RelayRecorder::Write(const Batch& batch) {
     const std::string_view text(batch.text.data() + entry.offset, entry.length);
     if (entry.kind == Kind::Message) {
       // The lines of a relay recording: "sentAtEpochMs" is the arrival time on this side.
-      fmt::format_to(std::back_inserter(messageLines_), R"({{"sentAtEpochMs":{},"message":)", entry.epochMs);
-      relay::AppendJsonString(messageLines_, text);
-      messageLines_ += "}\n";
+      messageLines_ += boost::json::serialize(boost::json::object{{"sentAtEpochMs", entry.epochMs}, {"message", text}});
+      messageLines_ += '\n';
       ++messages;
       continue;
     }
-    fmt::format_to(std::back_inserter(statusLines_), R"({{"epochMs":{},"client":)", entry.epochMs);
-    relay::AppendJsonString(statusLines_, client_);
-    statusLines_ += R"(,"endpoint":)";
-    relay::AppendJsonString(statusLines_, endpoint_);
-    statusLines_ += R"(,"ConnectionStatus":)";
-    relay::AppendJsonString(statusLines_, text.substr(0, entry.split));
-    fmt::format_to(std::back_inserter(statusLines_), R"(,"ErrorCount":{},"ReconnectAttemptCount":{},"ReceivedUpdateCount":{},"LastError":)",
-                   entry.counts[0], entry.counts[1], entry.counts[2]);
-    relay::AppendJsonString(statusLines_, text.substr(entry.split));
-    statusLines_ += "}\n";
+    statusLines_ += boost::json::serialize(boost::json::object{{"epochMs", entry.epochMs},
+                                                               {"client", client_},
+                                                               {"endpoint", endpoint_},
+                                                               {"ConnectionStatus", text.substr(0, entry.split)},
+                                                               {"ErrorCount", entry.counts[0]},
+                                                               {"ReconnectAttemptCount", entry.counts[1]},
+                                                               {"ReceivedUpdateCount", entry.counts[2]},
+                                                               {"LastError", text.substr(entry.split)}});
+    statusLines_ += '\n';
   }
   const bool messagesOk = desktop::WriteFully(messagesFd_, messageLines_);
   const int messagesErrno = errno;

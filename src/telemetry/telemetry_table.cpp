@@ -59,15 +59,23 @@ std::string CsvField(std::string_view text) {
   return quoted + '"';
 }
 
-std::string CellText(const Cell& cell, TelemetryTableFormat format) {
-  const bool csv = format == TelemetryTableFormat::Csv;
+std::string CsvText(const Cell& cell) {
   return std::visit(
-      [csv](const auto& v) -> std::string {
+      [](const auto& v) -> std::string {
         using V = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<V, std::monostate>) return csv ? "" : "null";
-        else if constexpr (std::is_same_v<V, bool>) return csv ? (v ? "1" : "0") : (v ? "true" : "false");
-        else if constexpr (std::is_same_v<V, std::string>) return csv ? CsvField(v) : json::serialize(json::string(v));
+        if constexpr (std::is_same_v<V, std::monostate>) return "";
+        else if constexpr (std::is_same_v<V, bool>) return v ? "1" : "0";
+        else if constexpr (std::is_same_v<V, std::string>) return CsvField(v);
         else return fmt::format("{}", v);
+      },
+      cell);
+}
+
+json::value JsonValue(const Cell& cell) {
+  return std::visit(
+      [](const auto& v) -> json::value {
+        if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::monostate>) return nullptr;
+        else return json::value_from(v);
       },
       cell);
 }
@@ -77,17 +85,12 @@ void Print(std::ostream& out, const Row& row, TelemetryTableFormat format) {
   if (format == TelemetryTableFormat::Csv) {
     for (size_t i = 0; i < row.cells().size(); ++i) {
       if (i) line += ',';
-      line += CellText(row.cells()[i], format);
+      line += CsvText(row.cells()[i]);
     }
   } else {
-    line = "{";
-    for (size_t i = 0; i < row.cells().size(); ++i) {
-      if (i) line += ',';
-      line += json::serialize(json::string(row.names()[i]));
-      line += ':';
-      line += CellText(row.cells()[i], format);
-    }
-    line += '}';
+    json::object object;
+    for (size_t i = 0; i < row.cells().size(); ++i) object[row.names()[i]] = JsonValue(row.cells()[i]);
+    line = json::serialize(object);
   }
   out << line << '\n';
 }

@@ -1,5 +1,7 @@
 // `vantrel media info FILE`: what a person preparing content needs to know about a movie,
 // found out by preparing it with the engine's own player.
+#include <boost/json/object.hpp>
+#include <boost/json/serialize.hpp>
 #include <fmt/format.h>
 
 #include <chrono>
@@ -65,11 +67,14 @@ int RunInfo(const std::string& file, const std::string& projection, bool json) {
   const auto [textureWidth, textureHeight] = PicoMovieFormat::TextureSize(width, height, kTextureLimit);
   const float eyeAspect = PicoMovieFormat::EyeAspect(width, height, format);
   if (json) {
-    // Every member is a number or one of the nine format names, so nothing needs escaping.
-    fmt::print(
-        "{{\"width\":{},\"height\":{},\"length\":{},\"format\":\"{}\",\"textureWidth\":{},\"textureHeight\":{},"
-        "\"eyeAspect\":{}}}\n",
-        width, height, length, format, textureWidth, textureHeight, eyeAspect);
+    const boost::json::object info{{"width", width},
+                                   {"height", height},
+                                   {"length", length},
+                                   {"format", format},
+                                   {"textureWidth", textureWidth},
+                                   {"textureHeight", textureHeight},
+                                   {"eyeAspect", eyeAspect}};
+    fmt::print("{}\n", boost::json::serialize(info));
     return kExitOk;
   }
   fmt::print("file:        {}\n", file);

@@ -2,10 +2,14 @@
 // prints its status and the latest signals once a second; or, with --apply, feeds the lines of
 // a file through the client's message processing and prints what each line did.
 #include <atomic>
+#include <cmath>
+#include <cstdint>
 #include <csignal>
 #include <fstream>
 #include <optional>
 
+#include <boost/json/object.hpp>
+#include <boost/json/serialize.hpp>
 #include <fmt/format.h>
 
 #include "command.hpp"
@@ -35,28 +39,13 @@ struct ProbeOptions {
 std::atomic<bool> interrupted{false};
 void OnInterrupt(int) { interrupted = true; }
 
-void AppendMember(std::string& out, std::string_view name) {
-  out += out.back() == '{' ? "" : ",";
-  relay::AppendJsonString(out, name);
-  out += ':';
-}
-void AppendText(std::string& out, std::string_view name, std::string_view text) {
-  AppendMember(out, name);
-  relay::AppendJsonString(out, text);
-}
-template <class T>
-void AppendNumber(std::string& out, std::string_view name, T value) {
-  AppendMember(out, name);
-  fmt::format_to(std::back_inserter(out), "{}", value);
-}
-
-void AppendStatus(std::string& out, const VantrelVornWebSocketClient& client) {
-  AppendText(out, "ConnectionStatus", client.ConnectionStatus());
-  AppendText(out, "ParseStatus", client.ParseStatus());
-  AppendNumber(out, "ReceivedUpdateCount", client.ReceivedUpdateCount());
-  AppendNumber(out, "ErrorCount", client.ErrorCount());
-  AppendText(out, "LastError", client.LastError());
-  AppendText(out, "LastPayloadPreview", client.LastPayloadPreview());
+void AddStatus(boost::json::object& out, const VantrelVornWebSocketClient& client) {
+  out["ConnectionStatus"] = client.ConnectionStatus();
+  out["ParseStatus"] = client.ParseStatus();
+  out["ReceivedUpdateCount"] = client.ReceivedUpdateCount();
+  out["ErrorCount"] = client.ErrorCount();
+  out["LastError"] = client.LastError();
+  out["LastPayloadPreview"] = client.LastPayloadPreview();
 }
 
 // --apply: every line goes through ProcessMessage on this (the main) thread, in order, decoded
@@ -71,19 +60,15 @@ int Apply(const ProbeOptions& o) {
   auto& client = engine.NewScene("probe").CreateNode("Relay").AddComponent<VantrelVornWebSocketClient>();
   if (o.nowMs > 0) client.SetEpochClock([now = o.nowMs] { return now; });
   std::string line;
-  std::string out;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     relay::ReplaceInvalidUtf8(line);
     client.ProcessMessage(line);
-    out = "{";
-    AppendMember(out, "snapshot");
-    relay::AppendJson(out, client.LatestSnapshot());
-    AppendStatus(out, client);
-    AppendMember(out, "rawSamples");
-    relay::AppendJson(out, client.DrainRawSamples());
-    out += "}\n";
-    fmt::print("{}", out);
+    boost::json::object out;
+    out["snapshot"] = relay::ToJson(client.LatestSnapshot());
+    AddStatus(out, client);
+    out["rawSamples"] = relay::ToJson(client.DrainRawSamples());
+    fmt::print("{}\n", boost::json::serialize(out));
   }
   return kExitOk;
 }
@@ -114,17 +99,15 @@ void PrintHuman(const VantrelVornWebSocketClient& client, double elapsed, std::i
 }
 
 void PrintJson(const VantrelVornWebSocketClient& client, double elapsed, std::size_t samples) {
-  std::string out = "{";
-  AppendNumber(out, "elapsedSeconds", std::round(elapsed));
-  AppendText(out, "Endpoint", client.Endpoint());
-  AppendStatus(out, client);
-  AppendNumber(out, "ReconnectAttemptCount", client.ReconnectAttemptCount());
-  AppendNumber(out, "LastMessageAgeMs", client.LastMessageAgeMs());
-  AppendNumber(out, "rawSampleCount", samples);
-  AppendMember(out, "snapshot");
-  relay::AppendJson(out, client.LatestSnapshot());
-  out += "}\n";
-  fmt::print("{}", out);
+  boost::json::object out;
+  out["elapsedSeconds"] = static_cast<std::int64_t>(std::round(elapsed));
+  out["Endpoint"] = client.Endpoint();
+  AddStatus(out, client);
+  out["ReconnectAttemptCount"] = client.ReconnectAttemptCount();
+  out["LastMessageAgeMs"] = client.LastMessageAgeMs();
+  out["rawSampleCount"] = samples;
+  out["snapshot"] = relay::ToJson(client.LatestSnapshot());
+  fmt::print("{}\n", boost::json::serialize(out));
   std::fflush(stdout);
 }
 
