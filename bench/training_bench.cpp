@@ -38,7 +38,7 @@
 
 #include <boost/asio/io_context.hpp>
 
-#include "../tests/desktop/temp_dir.hpp"
+#include "../tests/support/temp_dir.hpp"
 #include "alloc_counter.hpp"
 #include "android/clocks/device_clocks.hpp"
 #include "desktop/host/data_directory.hpp"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../desktop/temp_dir.hpp"
+#include "../support/temp_dir.hpp"
 #include "../support/vantrel_program.hpp"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "../desktop/temp_dir.hpp"
+#include "../support/temp_dir.hpp"
 #include "../support/background_program.hpp"
 #include "../support/host_events.hpp"
 #include "../support/vantrel_program.hpp"

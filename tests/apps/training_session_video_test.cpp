@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../desktop/temp_dir.hpp"
+#include "../support/temp_dir.hpp"
 #include "../support/host_events.hpp"
 #include "../support/vantrel_program.hpp"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "../desktop/temp_dir.hpp"
+#include "../support/temp_dir.hpp"
 #include "chroma/chroma_placement.hpp"
 #include "chroma_session.hpp"
 #include "telemetry/telemetry_hash.hpp"

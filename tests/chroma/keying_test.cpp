@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../desktop/gl/gl_fixture.hpp"
-#include "../desktop/temp_dir.hpp"
+#include "../support/temp_dir.hpp"
 #include "android/clocks/device_clocks.hpp"
 #include "chroma/chroma_placement.hpp"
 #include "chroma/pico_chroma_video.hpp"

@@ -10,7 +10,7 @@
 #include "desktop/telemetry_file.hpp"
 #include "host/host_activity.hpp"
 #include "../support/host_events.hpp"
-#include "temp_dir.hpp"
+#include "../support/temp_dir.hpp"
 #include "vorn/core/engine.hpp"
 #include "vorn/scene_file/json_text.hpp"
 

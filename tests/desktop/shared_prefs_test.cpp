@@ -8,7 +8,7 @@
 #include "android/java_exception.hpp"
 #include "desktop/host/preference_store.hpp"
 #include "desktop/host/shared_prefs_file.hpp"
-#include "temp_dir.hpp"
+#include "../support/temp_dir.hpp"
 #include "vorn/scene_file/json_text.hpp"
 
 namespace desktop {

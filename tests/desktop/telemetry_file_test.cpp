@@ -13,7 +13,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "temp_dir.hpp"
+#include "../support/temp_dir.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../desktop/temp_dir.hpp"
+#include "../support/temp_dir.hpp"
 #include "android/clocks/device_clocks.hpp"
 #include "desktop/host/desktop_host.hpp"
 #include "host/host_activity.hpp"

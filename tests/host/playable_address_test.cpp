@@ -3,7 +3,7 @@
 
 #include <variant>
 
-#include "../desktop/temp_dir.hpp"
+#include "../support/temp_dir.hpp"
 #include "desktop/host/data_directory.hpp"
 #include "host/playable_address.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "../desktop/temp_dir.hpp"
+#include "../support/temp_dir.hpp"
 #include "drag_session.hpp"
 
 namespace vantrel::pico {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../desktop/temp_dir.hpp"
+#include "../support/temp_dir.hpp"
 #include "host_fixture.hpp"
 
 namespace vantrel::pico {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../desktop/temp_dir.hpp"
+#include "../support/temp_dir.hpp"
 #include "relay/simulator/replay_file.hpp"
 
 namespace vantrel::relay::simulator {

@@ -12,7 +12,7 @@
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
-#include "../desktop/temp_dir.hpp"
+#include "../support/temp_dir.hpp"
 #include "relay/simulator/replay_file.hpp"
 
 namespace {

@@ -20,7 +20,7 @@
 
 #include <fmt/format.h>
 
-#include "../desktop/temp_dir.hpp"
+#include "../support/temp_dir.hpp"
 #include "desktop/telemetry_file.hpp"
 #include "relay/simulator/hrv_analysis.hpp"
 #include "telemetry/base64.hpp"

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "../desktop/temp_dir.hpp"
+#include "../support/temp_dir.hpp"
 #include "review_session.hpp"
 #include "text/pico_text_fit.hpp"
 #include "vorn/render/mesh_filter.hpp"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <regex>
 
-#include "../desktop/temp_dir.hpp"
+#include "../support/temp_dir.hpp"
 #include "../support/host_events.hpp"
 #include "../support/vantrel_program.hpp"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../desktop/temp_dir.hpp"
+#include "../support/temp_dir.hpp"
 #include "../support/vantrel_program.hpp"
 #include "recorder_fixture.hpp"
 #include "android/clocks/device_clocks.hpp"

@@ -17,7 +17,7 @@
 
 #include <boost/json.hpp>
 
-#include "../desktop/temp_dir.hpp"
+#include "../support/temp_dir.hpp"
 #include "android/clocks/device_clocks.hpp"
 #include "desktop/host/desktop_host.hpp"
 #include "desktop/telemetry_file.hpp"

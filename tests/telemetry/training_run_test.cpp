@@ -17,7 +17,7 @@
 
 #include <boost/json.hpp>
 
-#include "../desktop/temp_dir.hpp"
+#include "../support/temp_dir.hpp"
 #include "../support/vantrel_program.hpp"
 #include "desktop/telemetry_file.hpp"
 #include "telemetry/telemetry_record.hpp"

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string_view>
 
-#include "../desktop/temp_dir.hpp"
+#include "../support/temp_dir.hpp"
 #include "text/pico_localization.hpp"
 #include "vorn/core/clock.hpp"
 #include "vorn/core/engine.hpp"

@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../desktop/temp_dir.hpp"
+#include "../support/temp_dir.hpp"
 #include "../support/host_events.hpp"
 #include "android/clocks/device_clocks.hpp"
 #include "desktop/host/data_directory.hpp"

@@ -18,7 +18,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "../desktop/temp_dir.hpp"
+#include "../support/temp_dir.hpp"
 #include "android/device_clock.hpp"
 #include "android/device_storage.hpp"
 #include "android/java_bridge.hpp"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "../temp_dir.hpp"
+#include "../../support/temp_dir.hpp"
 
 namespace desktop::gl {
 namespace {

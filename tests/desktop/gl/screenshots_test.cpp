@@ -7,7 +7,7 @@
 #include <cstring>
 #include <tuple>
 
-#include "../temp_dir.hpp"
+#include "../../support/temp_dir.hpp"
 #include "gl_fixture.hpp"
 
 namespace desktop::gl {

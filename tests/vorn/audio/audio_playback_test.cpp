@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "../../desktop/temp_dir.hpp"
+#include "../../support/temp_dir.hpp"
 #include "vorn/audio/audio_clip.hpp"
 #include "vorn/audio/audio_source.hpp"
 #include "vorn/audio/silent_audio_output.hpp"

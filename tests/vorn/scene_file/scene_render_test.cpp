@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../../desktop/temp_dir.hpp"
+#include "../../support/temp_dir.hpp"
 #include "vorn/audio/audio_source.hpp"
 #include "vorn/audio/silent_audio_output.hpp"
 #include "vorn/core/engine.hpp"

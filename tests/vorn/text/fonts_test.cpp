@@ -4,7 +4,7 @@
 #include <fstream>
 #include <vector>
 
-#include "../../desktop/temp_dir.hpp"
+#include "../../support/temp_dir.hpp"
 #include "vorn/core/engine.hpp"
 #include "vorn/text/fonts.hpp"
 #include "vorn/text/text_layout.hpp"
