@@ -170,7 +170,7 @@ void GlRenderer::Render(vorn::Scene& scene) {
   }
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glDisable(GL_SCISSOR_TEST);
-  frame_.Resolve();
+  frame_.Resolve(eyes * settings_.eyeWidth);
 }
 
 void GlRenderer::DrawSky(const vorn::Material& sky, const Eye& eye, int eyeIndex) {

@@ -66,11 +66,12 @@ void RenderTarget::Bind() const {
   glViewport(0, 0, width_, height_);
 }
 
-void RenderTarget::Resolve() const {
+void RenderTarget::Resolve(int columns) const {
   if (samples_ == 1) return;
+  const int width = columns < 0 ? width_ : std::min(columns, width_);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, multisampledFramebuffer_.get());
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_.get());
-  glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBlitFramebuffer(0, 0, width, height_, 0, 0, width, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
 }

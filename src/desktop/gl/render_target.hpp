@@ -25,8 +25,9 @@ class RenderTarget {
 
   // Makes the target the one drawn into, over its whole size.
   void Bind() const;
-  // Brings what was drawn into the single-sample picture; nothing to do without multisampling.
-  void Resolve() const;
+  // Brings what was drawn in the columns [0, columns) into the single-sample picture (all of it
+  // when negative); nothing to do without multisampling.
+  void Resolve(int columns = -1) const;
   // Synchronous reads of the resolved picture as RGBA8 (for pictures, not per frame): in
   // OpenGL's row order, bottom row first, or turned top row first.
   void ReadBottomUp(std::vector<std::uint8_t>& rgba) const;

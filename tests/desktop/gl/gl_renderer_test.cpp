@@ -206,6 +206,29 @@ INSTANTIATE_TEST_SUITE_P(Samples, ThinLineTest,
                          ::testing::Values(SamplesCase{"One", 1, false}, SamplesCase{"Four", 4, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A window showing one eye draws only that one; a headless run between pictures draws none.
+// What is not drawn keeps its last picture.
+TEST_F(GlRendererTest, DrawsOnlyTheEyesWanted) {
+  int eyes = 2;
+  renderer->SetEyesWanted([&] { return eyes; });
+  vorn::Material& material = Unlit({1, 0, 0, 1});
+  Quad({0, 0, 2}, 3, material);
+  Frame();
+  material.SetColor({0, 1, 0, 1});
+  eyes = 1;
+  Frame();
+  EXPECT_TRUE(Near(Centre(0), {0, 255, 0, 255}));
+  EXPECT_TRUE(Near(Centre(1), {255, 0, 0, 255}));
+  material.SetColor({0, 0, 1, 1});
+  eyes = 0;
+  Frame();
+  EXPECT_TRUE(Near(Centre(0), {0, 255, 0, 255}));
+  eyes = 2;
+  Frame();
+  EXPECT_TRUE(Near(Centre(0), {0, 0, 255, 255}));
+  EXPECT_TRUE(Near(Centre(1), {0, 0, 255, 255}));
+}
+
 TEST_F(GlRendererTest, MissingShaderSourceDrawsMagentaAndSaysSoOnce) {
   vorn::Shader& custom = vorn::Shaders::Of(engine).Register("Custom/NoSuchShader", {});
   Quad({0, 0, 2}, 1, NewMaterial(custom, {1, 1, 1, 1}));
