@@ -7,7 +7,9 @@
 // headset and the desktop host. Before measuring, the relay client is fed 2400 fresh samples
 // so the focus trace is full (its 4800 vertices rewritten on every redraw). Frames are paced at
 // 75 Hz in real time; only the frame itself is timed. Reported: the share of the 13.3 ms frame
-// (the figure to reach being under 1 %), and the main thread's heap allocations per frame,
+// (the figure to reach being under 1 %), in wall time and in the main thread's own CPU time (on
+// a shared machine the wall time also holds the moments other programs had the core), and the
+// main thread's heap allocations per frame,
 // split into frames that write no console line and change no text (the figure to reach is 0)
 // and the others. The argument "parts": 2 measures the whole frame; 1 switches off the companions
 // the training starts (the headset telemetry, the drag controller, the session video) once the
@@ -25,6 +27,8 @@
 // iterations of both frame rates and of their ratio (player over ffmpeg).
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -72,6 +76,12 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kFrameSeconds = 1.0 / 75;
 const std::string kSample = std::string(VANTREL_SOURCE_DIR) + "/build/assets/Movies/360_mono_test_card.mp4";
+
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
 
 // Counts the console lines a frame writes.
 class LineCounter final : public vorn::ConsoleSink {
@@ -173,7 +183,7 @@ class TrainingRig {
 
   // Waits, untimed, for the next frame's time on the 75 Hz grid, then runs the frame; returns
   // its duration. Counts the frame's main-thread allocations and whether it wrote or changed.
-  double PacedFrame(std::uint64_t& allocations, bool& quiet) {
+  double PacedFrame(std::uint64_t& allocations, bool& quiet, double* cpuSeconds = nullptr) {
     next_ += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrameSeconds));
     if (busyBetweenFrames_)
       while (Clock::now() < next_) {
@@ -185,9 +195,11 @@ class TrainingRig {
     const long long linesBefore = counter_.lines;
 
     const std::uint64_t allocationsBefore = bench::ThreadAllocationCount();
+    const double cpuBefore = ThreadCpuSeconds();
     const auto start = Clock::now();
     engine_.Step();
     const auto end = Clock::now();
+    if (cpuSeconds) *cpuSeconds = ThreadCpuSeconds() - cpuBefore;
     allocations = bench::ThreadAllocationCount() - allocationsBefore;
 
     quiet = counter_.lines == linesBefore;
@@ -239,13 +251,15 @@ void BM_TrainingFrameWithLiveRelay(benchmark::State& state) {
   // Past the first text changes of the full traces.
   for (int frame = 0; frame < 75; ++frame) training.PacedFrame(allocations, quiet);
 
-  double seconds = 0, quietSeconds = 0;
+  double seconds = 0, quietSeconds = 0, cpuSeconds = 0;
   long long frames = 0, quietFrames = 0;
   std::uint64_t allAllocations = 0, quietAllocations = 0, mostInAQuietFrame = 0;
   for (auto _ : state) {
-    const double frame = training.PacedFrame(allocations, quiet);
+    double cpu = 0;
+    const double frame = training.PacedFrame(allocations, quiet, &cpu);
     state.SetIterationTime(frame);
     seconds += frame;
+    cpuSeconds += cpu;
     ++frames;
     allAllocations += allocations;
     if (quiet) {
@@ -257,6 +271,7 @@ void BM_TrainingFrameWithLiveRelay(benchmark::State& state) {
   }
   const auto otherFrames = frames - quietFrames;
   state.counters["share of 13.3 ms %"] = 100 * (seconds / static_cast<double>(frames)) / kFrameSeconds;
+  state.counters["cpu share %"] = 100 * (cpuSeconds / static_cast<double>(frames)) / kFrameSeconds;
   state.counters["quiet frames"] = static_cast<double>(quietFrames);
   state.counters["us/quiet frame"] = quietFrames ? 1e6 * quietSeconds / static_cast<double>(quietFrames) : 0;
   state.counters["us/other frame"] = otherFrames ? 1e6 * (seconds - quietSeconds) / static_cast<double>(otherFrames) : 0;
