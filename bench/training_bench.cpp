@@ -32,25 +32,21 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <boost/asio/io_context.hpp>
-
 #include "../tests/support/temp_dir.hpp"
 #include "alloc_counter.hpp"
+#include "ffmpeg_decode.hpp"
+#include "live_relay.hpp"
 #include "android/clocks/device_clocks.hpp"
 #include "desktop/host/data_directory.hpp"
 #include "desktop/host/desktop_host.hpp"
 #include "host/host_activity.hpp"
 #include "relay/register.hpp"
-#include "relay/simulator/relay_server.hpp"
-#include "relay/simulator/relay_simulator.hpp"
 #include "relay/web_socket_client.hpp"
 #include "review/register.hpp"
 #include "telemetry/register.hpp"
@@ -71,7 +67,6 @@
 
 namespace {
 
-namespace sim = vantrel::relay::simulator;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kFrameSeconds = 1.0 / 75;
@@ -88,26 +83,6 @@ class LineCounter final : public vorn::ConsoleSink {
  public:
   long long lines = 0;
   void Write(vorn::LogLevel, std::string_view) override { ++lines; }
-};
-
-// The relay simulator's server on its own thread.
-class LiveRelay {
- public:
-  LiveRelay() : simulator_(sim::RelaySimulator::Options{}), server_(io_, {"127.0.0.1", 0, "/ws"}, simulator_) {
-    server_.Start();
-    thread_ = std::thread([this] { io_.run(); });
-  }
-  ~LiveRelay() {
-    boost::asio::post(io_, [this] { server_.Stop(); });
-    thread_.join();
-  }
-  std::uint16_t port() const { return server_.port(); }
-
- private:
-  boost::asio::io_context io_;
-  sim::RelaySimulator simulator_;
-  sim::RelayServer server_;
-  std::thread thread_;
 };
 
 // The training scene as `vantrel run training` assembles it, on the real-time clock.
@@ -237,7 +212,7 @@ void BM_TrainingFrameWithLiveRelay(benchmark::State& state) {
     state.SkipWithError("the sample movie is missing: run scripts/setup");
     return;
   }
-  LiveRelay relay;
+  bench::LiveRelay relay;
   TrainingRig training(relay.port(), state.range(1) != 0);
   if (!training.WaitUntilRunning() || !training.Live()) {
     state.SkipWithError("the relay did not connect or the movie did not start");
@@ -362,32 +337,6 @@ double TrainingPlayerFps() {
   return static_cast<double>(shown - 1) / seconds;
 }
 
-// Frames per second of `ffmpeg -benchmark -stream_loop N -i FILE -f null -` (frames over rtime),
-// sound included as the training's player decodes it too.
-double FfmpegFps() {
-  const std::string command = fmt::format("ffmpeg -nostdin -hide_banner -benchmark -stream_loop {} -i '{}' -f null - 2>&1",
-                                          kPasses - 1, kSample);
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) throw std::runtime_error("cannot run ffmpeg");
-  std::string output;
-  char buffer[4096];
-  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-  pclose(pipe);
-  std::smatch frames, time;
-  std::string::const_iterator from = output.cbegin();
-  for (std::smatch m; std::regex_search(from, output.cend(), m, std::regex(R"(frame=\s*(\d+))")); from = m[0].second)
-    frames = m;
-  if (frames.empty() || !std::regex_search(output, time, std::regex(R"(rtime=([0-9.]+)s)")))
-    throw std::runtime_error("unexpected ffmpeg output: " + output);
-  return std::stod(frames[1].str()) / std::stod(time[1].str());
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n == 0 ? 0 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
-}
-
 void BM_TrainingPlayerBesideFfmpeg(benchmark::State& state) {
   if (!std::filesystem::exists(kSample)) {
     state.SkipWithError("the sample movie is missing: run scripts/setup");
@@ -396,12 +345,12 @@ void BM_TrainingPlayerBesideFfmpeg(benchmark::State& state) {
   std::vector<double> player, ffmpeg, ratio;
   for (auto _ : state) {
     player.push_back(TrainingPlayerFps());
-    ffmpeg.push_back(FfmpegFps());
+    ffmpeg.push_back(bench::FfmpegDecodeFps(fmt::format("-stream_loop {} -i '{}'", kPasses - 1, kSample)));
     ratio.push_back(player.back() / ffmpeg.back());
   }
-  state.counters["player_fps"] = Median(player);
-  state.counters["ffmpeg_fps"] = Median(ffmpeg);
-  state.counters["ratio"] = Median(ratio);
+  state.counters["player_fps"] = bench::Median(player);
+  state.counters["ffmpeg_fps"] = bench::Median(ffmpeg);
+  state.counters["ratio"] = bench::Median(ratio);
 }
 BENCHMARK(BM_TrainingPlayerBesideFfmpeg)->Iterations(5)->Unit(benchmark::kMillisecond);
 

@@ -15,14 +15,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "alloc_counter.hpp"
+#include "ffmpeg_decode.hpp"
 #include "vorn/core/engine.hpp"
 #include "vorn/render/render_texture.hpp"
 #include "vorn/video/video_player.hpp"
@@ -90,32 +89,6 @@ PlayerRun PlayerFps(const std::string& movie, int threads) {
   return {static_cast<double>(shown) / seconds, shown > kWarmUp ? allocations / static_cast<double>(shown - kWarmUp) : 0};
 }
 
-// Frames per second of `ffmpeg -benchmark -threads N -i FILE -f null -` (frames over rtime).
-double FfmpegFps(const std::string& movie, int threads) {
-  const std::string command =
-      fmt::format("ffmpeg -nostdin -hide_banner -benchmark -threads {} -i '{}' -an -f null - 2>&1", threads, movie);
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) throw std::runtime_error("cannot run ffmpeg");
-  std::string output;
-  char buffer[4096];
-  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-  pclose(pipe);
-  std::smatch frames, time;
-  std::string::const_iterator from = output.cbegin();
-  // The progress line is rewritten in place; the last "frame=" is the total.
-  for (std::smatch m; std::regex_search(from, output.cend(), m, std::regex(R"(frame=\s*(\d+))")); from = m[0].second)
-    frames = m;
-  if (frames.empty() || !std::regex_search(output, time, std::regex(R"(rtime=([0-9.]+)s)")))
-    throw std::runtime_error("unexpected ffmpeg output: " + output);
-  return std::stod(frames[1].str()) / std::stod(time[1].str());
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n == 0 ? 0 : (n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2);
-}
-
 void PlayerBesideFfmpeg(benchmark::State& state, const Sample& sample, int threads) {
   if (!std::filesystem::exists(sample.path)) {
     state.SkipWithError("benchmark media missing: run scripts/make-bench-media");
@@ -126,13 +99,13 @@ void PlayerBesideFfmpeg(benchmark::State& state, const Sample& sample, int threa
     const PlayerRun run = PlayerFps(sample.path, threads);
     player.push_back(run.fps);
     allocations.push_back(run.allocationsPerPicture);
-    ffmpeg.push_back(FfmpegFps(sample.path, threads));
+    ffmpeg.push_back(bench::FfmpegDecodeFps(fmt::format("-threads {} -i '{}' -an", threads, sample.path)));
     ratio.push_back(player.back() / ffmpeg.back());
   }
-  state.counters["player_fps"] = Median(player);
-  state.counters["ffmpeg_fps"] = Median(ffmpeg);
-  state.counters["ratio"] = Median(ratio);
-  state.counters["allocs/picture"] = Median(allocations);
+  state.counters["player_fps"] = bench::Median(player);
+  state.counters["ffmpeg_fps"] = bench::Median(ffmpeg);
+  state.counters["ratio"] = bench::Median(ratio);
+  state.counters["allocs/picture"] = bench::Median(allocations);
 }
 
 }  // namespace

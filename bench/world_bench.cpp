@@ -23,16 +23,13 @@
 #include <utility>
 #include <vector>
 
-#include <boost/asio/io_context.hpp>
-
 #include "../tests/support/temp_dir.hpp"
 #include "alloc_counter.hpp"
+#include "live_relay.hpp"
 #include "android/clocks/device_clocks.hpp"
 #include "desktop/host/data_directory.hpp"
 #include "desktop/host/desktop_host.hpp"
 #include "relay/register.hpp"
-#include "relay/simulator/relay_server.hpp"
-#include "relay/simulator/relay_simulator.hpp"
 #include "relay/web_socket_client.hpp"
 #include "report/relay_recorder.hpp"
 #include "vorn/core/engine.hpp"
@@ -46,7 +43,6 @@
 
 namespace {
 
-namespace sim = vantrel::relay::simulator;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kFrameSeconds = 1.0 / 75;
@@ -58,26 +54,6 @@ class LogLineCounter final : public vorn::ConsoleSink {
   void Write(vorn::LogLevel, std::string_view message) override {
     if (message.starts_with("[VantrelVorn] ")) ++lines;
   }
-};
-
-// The relay simulator's server on its own thread.
-class LiveRelay {
- public:
-  LiveRelay() : simulator_(sim::RelaySimulator::Options{}), server_(io_, {"127.0.0.1", 0, "/ws"}, simulator_) {
-    server_.Start();
-    thread_ = std::thread([this] { io_.run(); });
-  }
-  ~LiveRelay() {
-    boost::asio::post(io_, [this] { server_.Stop(); });
-    thread_.join();
-  }
-  std::uint16_t port() const { return server_.port(); }
-
- private:
-  boost::asio::io_context io_;
-  sim::RelaySimulator simulator_;
-  sim::RelayServer server_;
-  std::thread thread_;
 };
 
 // The world scene as `vantrel run world` assembles it: the simulated headset watching the
@@ -172,7 +148,7 @@ class WorldRig {
 };
 
 void BM_WorldFrameWithLiveRelay(benchmark::State& state) {
-  LiveRelay relay;
+  bench::LiveRelay relay;
   WorldRig world(relay.port(), state.range(0) != 0, state.range(1) != 0, state.range(2) != 0);
   world.StartPacing();
   std::uint64_t allocations = 0;
