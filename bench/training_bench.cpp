@@ -16,7 +16,9 @@
 // session runs, which leaves the training's own share; 0 switches the training off as well,
 // leaving the engine, the movie player, the relay client, the headset and the host. "busy" 1
 // keeps the main thread busy between frames, as a headset's is while it renders (a core woken
-// from sleep runs the frame with cold caches and clocks); 0 lets it sleep.
+// from sleep runs the frame with cold caches and clocks); 0 lets it sleep. "record" 1 records the
+// relay messages as `vantrel run` does, inside the timed frame ("us recording/frame" is the
+// recorder's own share).
 //
 // BM_RibbonFill: one ribbon's vertices from a full trace's samples, the largest piece of the
 // training's own work in a frame.
@@ -40,6 +42,7 @@
 
 #include "../tests/support/temp_dir.hpp"
 #include "alloc_counter.hpp"
+#include "relay_recording.hpp"
 #include "ffmpeg_decode.hpp"
 #include "live_relay.hpp"
 #include "android/clocks/device_clocks.hpp"
@@ -88,7 +91,7 @@ class LineCounter final : public vorn::ConsoleSink {
 // The training scene as `vantrel run training` assembles it, on the real-time clock.
 class TrainingRig {
  public:
-  TrainingRig(std::uint16_t relayPort, bool busyBetweenFrames)
+  TrainingRig(std::uint16_t relayPort, bool busyBetweenFrames, bool recording)
       : deviceClock_(android::CreateSystemDeviceClock()), directory_(data_.path()), busyBetweenFrames_(busyBetweenFrames) {
     clockService_ = engine_.services().Provide<android::DeviceClock>(*deviceClock_);
     vantrel::pico::PicoLocalization::Attach(engine_);
@@ -119,6 +122,7 @@ class TrainingRig {
     options.overrides.push_back({"VantrelVornWebSocketClient", {{"Port", relayPort}}, "bench", true});
     vorn::LoadSceneFile(engine_, registry, VANTREL_ASSETS_DIR "/scenes/training.json", options);
     client_ = engine_.scene().FindObjectOfType<vantrel::VantrelVornWebSocketClient>();
+    if (recording) recording_.emplace(data_ / "relay", *client_, *deviceClock_);
   }
   ~TrainingRig() {
     engine_.NewScene("closed");
@@ -173,6 +177,7 @@ class TrainingRig {
     const double cpuBefore = ThreadCpuSeconds();
     const auto start = Clock::now();
     engine_.Step();
+    if (recording_) recording_->AfterFrame();
     const auto end = Clock::now();
     if (cpuSeconds) *cpuSeconds = ThreadCpuSeconds() - cpuBefore;
     allocations = bench::ThreadAllocationCount() - allocationsBefore;
@@ -183,6 +188,7 @@ class TrainingRig {
   }
   void StartPacing() { next_ = Clock::now(); }
   bool Live() const { return client_->ConnectionStatus() == "connected" && client_->LastMessageAgeMs() >= 0; }
+  double TakeRecordingSeconds() { return recording_ ? recording_->TakeSeconds() : 0; }
 
  private:
   bool firstFrame() {
@@ -205,6 +211,7 @@ class TrainingRig {
   std::vector<std::string> textsBefore_;
   bool busyBetweenFrames_;
   Clock::time_point next_;
+  std::optional<bench::RelayRecording> recording_;
 };
 
 void BM_TrainingFrameWithLiveRelay(benchmark::State& state) {
@@ -213,7 +220,7 @@ void BM_TrainingFrameWithLiveRelay(benchmark::State& state) {
     return;
   }
   bench::LiveRelay relay;
-  TrainingRig training(relay.port(), state.range(1) != 0);
+  TrainingRig training(relay.port(), state.range(1) != 0, state.range(2) != 0);
   if (!training.WaitUntilRunning() || !training.Live()) {
     state.SkipWithError("the relay did not connect or the movie did not start");
     return;
@@ -226,6 +233,7 @@ void BM_TrainingFrameWithLiveRelay(benchmark::State& state) {
   // Past the first text changes of the full traces.
   for (int frame = 0; frame < 75; ++frame) training.PacedFrame(allocations, quiet);
 
+  training.TakeRecordingSeconds();
   double seconds = 0, quietSeconds = 0, cpuSeconds = 0;
   long long frames = 0, quietFrames = 0;
   std::uint64_t allAllocations = 0, quietAllocations = 0, mostInAQuietFrame = 0;
@@ -245,6 +253,7 @@ void BM_TrainingFrameWithLiveRelay(benchmark::State& state) {
     }
   }
   const auto otherFrames = frames - quietFrames;
+  state.counters["us recording/frame"] = 1e6 * training.TakeRecordingSeconds() / static_cast<double>(frames);
   state.counters["share of 13.3 ms %"] = 100 * (seconds / static_cast<double>(frames)) / kFrameSeconds;
   state.counters["cpu share %"] = 100 * (cpuSeconds / static_cast<double>(frames)) / kFrameSeconds;
   state.counters["quiet frames"] = static_cast<double>(quietFrames);
@@ -257,11 +266,12 @@ void BM_TrainingFrameWithLiveRelay(benchmark::State& state) {
 }
 // 20 s of frames at 75 Hz.
 BENCHMARK(BM_TrainingFrameWithLiveRelay)
-    ->ArgNames({"parts", "busy"})
-    ->Args({2, 1})
-    ->Args({1, 1})
-    ->Args({0, 1})
-    ->Args({2, 0})
+    ->ArgNames({"parts", "busy", "record"})
+    ->Args({2, 1, 0})
+    ->Args({2, 1, 1})
+    ->Args({1, 1, 0})
+    ->Args({0, 1, 0})
+    ->Args({2, 0, 0})
     ->UseManualTime()
     ->Iterations(1500)
     ->Unit(benchmark::kMicrosecond);

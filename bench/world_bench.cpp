@@ -25,13 +25,13 @@
 
 #include "../tests/support/temp_dir.hpp"
 #include "alloc_counter.hpp"
+#include "relay_recording.hpp"
 #include "live_relay.hpp"
 #include "android/clocks/device_clocks.hpp"
 #include "desktop/host/data_directory.hpp"
 #include "desktop/host/desktop_host.hpp"
 #include "relay/register.hpp"
 #include "relay/web_socket_client.hpp"
-#include "report/relay_recorder.hpp"
 #include "vorn/core/engine.hpp"
 #include "vorn/scene_file/scene_file.hpp"
 #include "vorn/text/text_mesh.hpp"
@@ -82,14 +82,7 @@ class WorldRig {
     vorn::LoadSceneFile(engine_, registry, VANTREL_ASSETS_DIR "/scenes/world.json", options);
     client_ = engine_.scene().Find("VantrelRelay")->GetComponent<vantrel::VantrelVornWebSocketClient>();
     if (!withRuntime) engine_.scene().Find("VantrelRuntime")->GetComponent<vantrel::VantrelVornRuntime>()->SetEnabled(false);
-    if (recording) {
-      recorder_.emplace(data_ / "relay", "VantrelRelay", client_->BuildEndpoint());
-      client_->SetMessageTap([this](std::string_view text) {
-        const auto start = Clock::now();
-        recorder_->AddMessage(deviceClock_->CurrentTimeMillis(), text);
-        recordingSeconds_ += std::chrono::duration<double>(Clock::now() - start).count();
-      });
-    }
+    if (recording) recording_.emplace(data_ / "relay", *client_, *deviceClock_);
     for (const char* name : {"BvpHeartRateText", "VantrelVrSessionTimerText"})
       texts_.push_back(engine_.scene().Find(name)->GetComponent<vorn::TextMesh>());
   }
@@ -111,10 +104,8 @@ class WorldRig {
     const std::uint64_t allocationsBefore = bench::ThreadAllocationCount();
     const auto start = Clock::now();
     engine_.Step();
-    const auto stepped = Clock::now();
-    if (recorder_) recorder_->Flush();
+    if (recording_) recording_->AfterFrame();
     const auto end = Clock::now();
-    if (recorder_) recordingSeconds_ += std::chrono::duration<double>(end - stepped).count();
     allocations = bench::ThreadAllocationCount() - allocationsBefore;
 
     quiet = counter_.lines == linesBefore;
@@ -124,7 +115,7 @@ class WorldRig {
 
   void StartPacing() { next_ = Clock::now(); }
   // Time spent in the recorder (the tap's copies and the hand-over) since the last call.
-  double TakeRecordingSeconds() { return std::exchange(recordingSeconds_, 0); }
+  double TakeRecordingSeconds() { return recording_ ? recording_->TakeSeconds() : 0; }
   bool Live() const { return client_->ConnectionStatus() == "connected" && client_->LastMessageAgeMs() >= 0; }
 
  private:
@@ -140,8 +131,7 @@ class WorldRig {
   std::vector<std::string> textsBefore_;
   bool busyBetweenFrames_;
   Clock::time_point next_;
-  std::optional<vantrel::report::RelayRecorder> recorder_;
-  double recordingSeconds_ = 0;
+  std::optional<bench::RelayRecording> recording_;
   vorn::ServiceRegistration clockService_;
   desktop::DesktopHostServices hostServices_;
   vorn::ServiceRegistration headsetService_;

@@ -138,7 +138,7 @@ Color Heat(double f) {
 
 void DrawGaze(cairo_t* cr, double w, double h, const Session& s, const Analysis& a) {
   const GazeHeatMap& map = a.heatMap;
-  const double mapW = std::min(w - 190, 2 * (h - 30));
+  const double mapW = std::min(w - 190, 2 * (h - 42));
   const double mapH = mapW / 2;
   const double x0 = 28, y0 = 12;
   // The picture's frame: a muted backdrop, cells, the grid every 30 degrees.
