@@ -9,6 +9,7 @@
 #pragma vorn zwrite off
 #pragma vorn cull Off
 uniform sampler2D _MainTex;
+#pragma vorn picture _MainTex
 // How purely blue (0 grey, 1 pure blue) a pixel must be to start showing through, and over
 // how much more it becomes fully transparent.
 uniform float _Threshold = 0.15;
@@ -35,9 +36,9 @@ float Screen(vec3 c) {
   float purity = excess / max(c.b, 1e-3);
   return smoothstep(_Threshold, _Threshold + _Softness, purity) * smoothstep(0.5 * _MinimumBlue, _MinimumBlue, excess);
 }
-float ScreenAt(vec2 at) { return Screen(texture(_MainTex, vorn_ImageUV(at)).rgb); }
+float ScreenAt(vec2 at) { return Screen(vorn_Sample_MainTex(vorn_ImageUV(at)).rgb); }
 void main() {
-  vec4 c = texture(_MainTex, vorn_ImageUV(uv));
+  vec4 c = vorn_Sample_MainTex(vorn_ImageUV(uv));
   // The matte is averaged with the four diagonal texels: the outline fades over about two
   // texels instead of stepping, and single grainy texels neither punch holes nor stay behind.
   vec2 texel = 1.0 / vec2(textureSize(_MainTex, 0));

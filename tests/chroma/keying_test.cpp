@@ -164,7 +164,9 @@ TEST_F(ChromaKeyPixels, TheBlueScreenShowsWhatIsBehindAndThePersonStaysOpaqueInB
   bool between = false;
   for (int x = 0; x < kEyeWidth; ++x) {
     const Rgba p = desktop::gl::testing::PixelAt(pixels, 2 * kEyeWidth, x, row);
-    between |= p[1] > 70 && p[1] < 160 && p[0] > 170;  // green halfway from the shirt's 38 to the backdrop's 200
+    // Green halfway from the shirt's 38 to the backdrop's 200, red above the shaded shirt's 120
+    // (where the edge falls within its pixels depends on how the chroma is interpolated).
+    between |= p[1] > 70 && p[1] < 160 && p[0] > 130;
   }
   EXPECT_TRUE(between) << "a hard edge";
 }

@@ -10,6 +10,7 @@
 #pragma vorn ztest Always
 #pragma vorn cull Off
 uniform sampler2D _MainTex;
+#pragma vorn picture _MainTex
 uniform float _Rotation = 0.0;
 uniform float _Mapping = 1.0;
 uniform float _ImageType = 0.0;
@@ -54,6 +55,6 @@ void main() {
     u = 0.5 * u + 0.5 * float(vorn_EyeIndex);
   }
   // The seam at the back would pick a coarse mip level across it; sample the base level.
-  fragColor = vec4(textureLod(_MainTex, vorn_ImageUV(vec2(u, v)), 0.0).rgb, 1.0);
+  fragColor = vec4(vorn_SampleLod_MainTex(vorn_ImageUV(vec2(u, v)), 0.0).rgb, 1.0);
 }
 #endif

@@ -1,6 +1,7 @@
 // Flat cinema screen: the main texture, unlit. _Layout 0: one picture for both eyes;
 // 1: side by side, left half for the left eye; 2: top and bottom, top half for the left eye.
 uniform sampler2D _MainTex;
+#pragma vorn picture _MainTex
 uniform float _Layout = 0.0;
 
 #ifdef VERTEX
@@ -19,5 +20,5 @@ void main() {
 #ifdef FRAGMENT
 in vec2 uv;
 out vec4 fragColor;
-void main() { fragColor = vec4(texture(_MainTex, vorn_ImageUV(uv)).rgb, 1.0); }
+void main() { fragColor = vec4(vorn_Sample_MainTex(vorn_ImageUV(uv)).rgb, 1.0); }
 #endif

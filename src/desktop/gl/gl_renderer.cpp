@@ -35,6 +35,12 @@ class MaterialProperties final : public PropertySource {
     const GLuint gpu = textures_.Get(*texture);
     return gpu ? gpu : textures_.black();
   }
+  PictureBinding Picture(std::string_view name) const override {
+    const vorn::Texture* texture = material_ ? material_->GetTexture(name) : nullptr;
+    if (!texture) return {};
+    const PictureBinding picture = textures_.Picture(*texture);
+    return picture.texture ? picture : PictureBinding{textures_.black()};
+  }
 
  private:
   const vorn::Material* material_;
@@ -82,6 +88,8 @@ GlRenderer::GlRenderer(vorn::Engine& engine, const RendererSettings& settings)
       settings_(settings),
       frame_(2 * settings.eyeWidth, settings.eyeHeight, settings.samples),
       shaders_(engine.resources(), engine.console()),
+      planeUploads_(*this),
+      textures_(planeUploads_, scaledCopy_),
       emptyVertexArray_(MakeVertexArray()) {
   GLint maxSize = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
@@ -251,11 +259,28 @@ void GlRenderer::Prune() {
 
 void GlRenderer::Blit(const vorn::Texture& source, vorn::RenderTexture& target) {
   if (!target.IsCreated() && !target.Create()) return;
-  const GLuint from = textures_.Get(source);
-  if (!from) return;
+  // A movie picture in planes is averaged and converted in the one pass.
+  const PictureBinding from = textures_.Picture(source);
+  if (!from.texture) return;
   const GLuint to = textures_.Target(target);
   scaledCopy_.Copy(from, source.width(), source.height(), to, target.width(), target.height());
   textures_.MarkWrittenOnGpu(target);
+}
+
+bool GlRenderer::TakesPlanes(const vorn::PicturePlanes& planes) const {
+  return planes.width > 0 && planes.height > 0 && planes.width <= maxTextureSize_ && planes.height <= maxTextureSize_ &&
+         (planes.planeCount == 2 || planes.planeCount == 3) && (planes.bytesPerSample == 1 || planes.bytesPerSample == 2);
+}
+
+bool GlRenderer::ShowPlanes(vorn::RenderTexture& target, const vorn::PicturePlanes& planes,
+                            std::shared_ptr<vorn::PlaneBuffer>& buffer) {
+  if (!target.IsCreated() || planes.width != target.width() || planes.height != target.height()) return false;
+  PlaneUploads::Entry* held = planeUploads_.Hold(buffer);
+  if (!held) return false;
+  buffer = planeUploads_.Lend(planes.bytes());
+  target.MarkPixelsChanged();
+  textures_.ShowPlanes(target, planes, held);
+  return true;
 }
 
 void GlRenderer::RequestReadback(const vorn::Texture& texture, vorn::ReadbackCallback done) {

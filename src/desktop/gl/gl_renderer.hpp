@@ -7,7 +7,8 @@
 // offset; on a headset the rig moves the camera to the head), clearing to the sky material or
 // the background colour, mesh and line renderers with their materials' shaders and render
 // state, render queues and sorting as DrawList describes, text meshes (their glyph atlas is a
-// texture like any other), render textures as material textures.
+// texture like any other), render textures as material textures, movie pictures as YUV planes
+// (uploaded through pixel-buffer objects the decoder writes into, converted where sampled).
 // Does not implement: lighting beyond the fixed sun of "Standard", shadows, several cameras
 // (only the main one, or else the first enabled one, is drawn), sub-meshes.
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include "desktop/gl/draw_list.hpp"
 #include "desktop/gl/gpu_mesh.hpp"
 #include "desktop/gl/line_strip.hpp"
+#include "desktop/gl/plane_uploads.hpp"
 #include "desktop/gl/render_target.hpp"
 #include "desktop/gl/scaled_copy.hpp"
 #include "desktop/gl/shader_library.hpp"
@@ -69,6 +71,11 @@ class GlRenderer final : public vorn::Renderer, public vorn::TextureDevice, priv
   void Blit(const vorn::Texture& source, vorn::RenderTexture& target) override;
   void RequestReadback(const vorn::Texture& texture, vorn::ReadbackCallback done) override;
   void WaitAllReadbacks() override;
+  bool TakesPlanes(const vorn::PicturePlanes& planes) const override;
+  std::shared_ptr<vorn::PlaneBuffer> LendPlaneBuffer(std::size_t bytes) override { return planeUploads_.Lend(bytes); }
+  bool ShowPlanes(vorn::RenderTexture& target, const vorn::PicturePlanes& planes,
+                  std::shared_ptr<vorn::PlaneBuffer>& buffer) override;
+  void ReturnPlaneBuffer(const std::shared_ptr<vorn::PlaneBuffer>& buffer) override { planeUploads_.Return(buffer); }
 
  private:
   struct Eye {
@@ -112,8 +119,9 @@ class GlRenderer final : public vorn::Renderer, public vorn::TextureDevice, priv
   int maxTextureSize_ = 0;
   RenderTarget frame_;
   ShaderLibrary shaders_;
-  TextureCache textures_;
+  PlaneUploads planeUploads_;
   ScaledCopy scaledCopy_;
+  TextureCache textures_;
   AsyncReadback readback_;
   DrawList drawList_;
   LineStrip lineStrip_;

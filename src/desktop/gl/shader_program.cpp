@@ -1,6 +1,8 @@
 #include "desktop/gl/shader_program.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <fmt/format.h>
 #include <glm/gtc/type_ptr.hpp>
@@ -85,6 +87,35 @@ ShaderObject Compile(std::string_view origin, GLenum stage, std::string_view sou
   return shader;
 }
 
+bool IsIdentifier(std::string_view word) {
+  if (word.empty() || std::isdigit(static_cast<unsigned char>(word[0]))) return false;
+  for (const char c : word)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+  return true;
+}
+
+// "_MainTex" -> "_MainTex", "source" -> "_source": what follows vorn_Sample and the companions.
+std::string PictureSuffix(std::string_view sampler) {
+  return sampler.starts_with('_') ? std::string(sampler) : "_" + std::string(sampler);
+}
+
+// A picture sampler's companions and sampling functions, on one line. Planes are sampled each
+// with its own coordinates' filtering; an explicit level is one lower for the half-size chroma.
+std::string PictureDeclarations(std::string_view sampler) {
+  const std::string n(sampler), x = PictureSuffix(sampler);
+  return fmt::format(
+      "uniform sampler2D vorn_Chroma0{x}; uniform sampler2D vorn_Chroma1{x}; uniform int vorn_Planes{x}; "
+      "uniform mat4 vorn_ToRgb{x}; "
+      "vec4 vorn_Rgb{x}(float y, vec4 c0, vec4 c1) {{ vec2 c = vorn_Planes{x} == 2 ? c0.rg : vec2(c0.r, c1.r); "
+      "return vec4(clamp((vorn_ToRgb{x} * vec4(y, c, 1.0)).rgb, 0.0, 1.0), 1.0); }} "
+      "vec4 vorn_Sample{x}(vec2 uv) {{ if (vorn_Planes{x} < 2) return texture({n}, uv); "
+      "return vorn_Rgb{x}(texture({n}, uv).r, texture(vorn_Chroma0{x}, uv), texture(vorn_Chroma1{x}, uv)); }} "
+      "vec4 vorn_SampleLod{x}(vec2 uv, float lod) {{ if (vorn_Planes{x} < 2) return textureLod({n}, uv, lod); "
+      "float c = max(lod - 1.0, 0.0); return vorn_Rgb{x}(textureLod({n}, uv, lod).r, "
+      "textureLod(vorn_Chroma0{x}, uv, c), textureLod(vorn_Chroma1{x}, uv, c)); }}",
+      fmt::arg("n", n), fmt::arg("x", x));
+}
+
 }  // namespace
 
 void ApplyRenderState(const RenderState& state) {
@@ -108,9 +139,9 @@ void ApplyRenderState(const RenderState& state) {
 }
 
 ShaderProgram::ShaderProgram(std::string_view origin, std::string_view source) {
-  ParsePragmas(origin, source);
-  ShaderObject vertex = Compile(origin, GL_VERTEX_SHADER, source);
-  ShaderObject fragment = Compile(origin, GL_FRAGMENT_SHADER, source);
+  const std::string processed = ParsePragmas(origin, source);
+  ShaderObject vertex = Compile(origin, GL_VERTEX_SHADER, processed);
+  ShaderObject fragment = Compile(origin, GL_FRAGMENT_SHADER, processed);
   program_ = Program(glCreateProgram());
   glAttachShader(program_.get(), vertex.get());
   glAttachShader(program_.get(), fragment.get());
@@ -123,22 +154,34 @@ ShaderProgram::ShaderProgram(std::string_view origin, std::string_view source) {
   CollectProperties();
 }
 
-void ShaderProgram::ParsePragmas(std::string_view origin, std::string_view source) {
+std::string ShaderProgram::ParsePragmas(std::string_view origin, std::string_view source) {
+  std::string processed;
+  processed.reserve(source.size());
   int lineNumber = 0;
   size_t start = 0;
   while (start <= source.size()) {
     size_t end = source.find('\n', start);
     if (end == std::string_view::npos) end = source.size();
     ++lineNumber;
-    const auto words = Words(source.substr(start, end - start));
+    const std::string_view line = source.substr(start, end - start);
+    const auto words = Words(line);
     start = end + 1;
-    if (words.size() < 2 || words[0] != "#pragma" || words[1] != "vorn") continue;
+    const bool last = start > source.size();
+    if (words.size() < 2 || words[0] != "#pragma" || words[1] != "vorn") {
+      processed.append(line);
+      if (!last) processed.push_back('\n');
+      continue;
+    }
     auto fail = [&] {
       return GlError(fmt::format("shader {} line {}: unknown render state pragma", origin, lineNumber));
     };
     if (words.size() < 4) throw fail();
     const std::string_view key = words[2];
-    if (key == "blend" && words.size() == 4 && words[3] == "off") {
+    // The pragma's line holds what it declares; render state pragmas leave an empty line.
+    if (key == "picture" && words.size() == 4 && IsIdentifier(words[3])) {
+      pictures_.emplace_back(words[3]);
+      processed.append(PictureDeclarations(words[3]));
+    } else if (key == "blend" && words.size() == 4 && words[3] == "off") {
       defaultState_.srcBlend = 1;
       defaultState_.dstBlend = 0;
     } else if (key == "blend" && words.size() == 5 && IndexOf(kBlendFactors, words[3]) &&
@@ -154,7 +197,9 @@ void ShaderProgram::ParsePragmas(std::string_view origin, std::string_view sourc
     } else {
       throw fail();
     }
+    if (!last) processed.push_back('\n');
   }
+  return processed;
 }
 
 void ShaderProgram::CollectProperties() {
@@ -202,6 +247,17 @@ void ShaderProgram::CollectProperties() {
         property.kind = Kind::Sampler;
         property.textureUnit = nextUnit++;
         glUniform1i(property.location, property.textureUnit);
+        if (std::find(pictures_.begin(), pictures_.end(), property.name) != pictures_.end()) {
+          property.kind = Kind::Picture;
+          const std::string x = PictureSuffix(property.name);
+          for (int i = 0; i < 2; ++i) {
+            property.chromaUnits[static_cast<size_t>(i)] = nextUnit++;
+            glUniform1i(glGetUniformLocation(program, fmt::format("vorn_Chroma{}{}", i, x).c_str()),
+                        property.chromaUnits[static_cast<size_t>(i)]);
+          }
+          property.planesLocation = glGetUniformLocation(program, ("vorn_Planes" + x).c_str());
+          property.toRgbLocation = glGetUniformLocation(program, ("vorn_ToRgb" + x).c_str());
+        }
         break;
       default:
         throw GlError(fmt::format("shader property {}: only float, int, vec2..vec4 and sampler2D properties exist",
@@ -253,9 +309,29 @@ void ShaderProgram::Use(const PropertySource& material, GLuint white) const {
         glBindTexture(GL_TEXTURE_2D, texture ? texture : white);
         break;
       }
+      case Kind::Picture:
+        BindPicture(p, material.Picture(p.name), white);
+        break;
     }
   }
   glActiveTexture(GL_TEXTURE0);
+}
+
+void ShaderProgram::BindPicture(const Property& p, const PictureBinding& picture, GLuint white) const {
+  const bool planar = picture.planes > 1 && picture.texture;
+  glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(p.textureUnit));
+  glBindTexture(GL_TEXTURE_2D, picture.texture ? picture.texture : white);
+  for (size_t i = 0; i < 2; ++i) {
+    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(p.chromaUnits[i]));
+    glBindTexture(GL_TEXTURE_2D, planar && picture.chroma[i] ? picture.chroma[i] : white);
+  }
+  glUniform1i(p.planesLocation, planar ? picture.planes : 1);
+  if (!planar) return;
+  float rows[16] = {};
+  for (size_t r = 0; r < 3; ++r)
+    for (size_t c = 0; c < 4; ++c) rows[4 * r + c] = picture.toRgb[r][c];
+  rows[15] = 1;
+  glUniformMatrix4fv(p.toRgbLocation, 1, GL_TRUE, rows);
 }
 
 void ShaderProgram::SetObjectToWorld(const glm::mat4& m) const {

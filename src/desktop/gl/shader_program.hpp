@@ -18,6 +18,21 @@
 //
 //   #pragma vorn blend SrcAlpha OneMinusSrcAlpha   (or: blend off)
 //   #pragma vorn zwrite off        #pragma vorn ztest Always        #pragma vorn cull off
+//
+// A sampler that may hold a movie picture, which can come as YUV planes (a texture shown with
+// TextureDevice::ShowPlanes), is declared a picture after its own declaration:
+//
+//   uniform sampler2D _MainTex;
+//   #pragma vorn picture _MainTex
+//
+// and sampled through the functions that pragma declares, which give RGBA either way:
+//
+//   vec4 vorn_Sample_MainTex(vec2 uv);              as texture(_MainTex, uv)
+//   vec4 vorn_SampleLod_MainTex(vec2 uv, float lod) as textureLod(_MainTex, uv, lod)
+//
+// (the name after "vorn_Sample" is the sampler's, whatever it is). textureSize(_MainTex, 0)
+// is the picture's size either way.
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,6 +60,14 @@ struct RenderState {
 // Sets `state` on the current context.
 void ApplyRenderState(const RenderState& state);
 
+// What a picture sampler reads: an RGBA texture, or YUV planes and how they become RGB.
+struct PictureBinding {
+  GLuint texture = 0;                  // the RGBA texture, or the luma plane
+  std::array<GLuint, 2> chroma{0, 0};  // Cb and Cr, or the interleaved CbCr plane alone
+  int planes = 1;                      // 1: RGBA; 2 or 3: planes
+  std::array<std::array<float, 4>, 3> toRgb{};  // rows R, G, B of (Y, Cb, Cr, 1)
+};
+
 // The values a material gives a program; absent ones fall back to the file's defaults.
 class PropertySource {
  public:
@@ -53,6 +76,8 @@ class PropertySource {
   virtual std::optional<glm::vec4> Vector(std::string_view name) const = 0;
   // The texture bound for a sampler property, 0 for none.
   virtual GLuint Texture(std::string_view name) const = 0;
+  // What a picture sampler reads; an RGBA texture unless the source knows better.
+  virtual PictureBinding Picture(std::string_view name) const { return {Texture(name)}; }
 };
 
 class ShaderProgram {
@@ -76,7 +101,7 @@ class ShaderProgram {
   void SetEyeIndex(int eye) const;
 
  private:
-  enum class Kind { Float, Int, Vector, Sampler };
+  enum class Kind { Float, Int, Vector, Sampler, Picture };
   struct Property {
     std::string name;
     Kind kind;
@@ -84,14 +109,22 @@ class ShaderProgram {
     glm::vec4 defaultValue{0};
     int components = 4;  // of a vector
     int textureUnit = 0;
+    // A picture's companions: chroma units, plane count and conversion locations.
+    std::array<int, 2> chromaUnits{0, 0};
+    GLint planesLocation = -1;
+    GLint toRgbLocation = -1;
   };
 
-  void ParsePragmas(std::string_view origin, std::string_view source);
+  // Reads the render state pragmas and returns the source with each picture pragma replaced
+  // by its declarations (on the same line, so the compiler's line numbers stay the file's).
+  std::string ParsePragmas(std::string_view origin, std::string_view source);
   void CollectProperties();
+  void BindPicture(const Property& p, const PictureBinding& picture, GLuint white) const;
 
   Program program_;
   RenderState defaultState_;
   std::vector<Property> properties_;
+  std::vector<std::string> pictures_;  // sampler names declared pictures
   GLint objectToWorld_ = -1, normalToWorld_ = -1, viewProjection_ = -1, clipToWorldDirection_ = -1, cameraPosition_ = -1, eyeIndex_ = -1;
 };
 

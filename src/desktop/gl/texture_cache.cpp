@@ -25,13 +25,27 @@ bool Mipmapped(const vorn::Texture& texture) {
 
 }  // namespace
 
-TextureCache::TextureCache() : white_(OnePixel(255, 255, 255, 255)), black_(OnePixel(0, 0, 0, 0)) {}
+// Storage for one plane: 8- or 16-bit samples, one channel (or two for interleaved chroma).
+void AllocatePlane(GLuint texture, int width, int height, int channels, int bytesPerSample) {
+  static constexpr GLint kFormats[2][2] = {{GL_R8, GL_RG8}, {GL_R16, GL_RG16}};
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, kFormats[bytesPerSample - 1][channels - 1], width, height, 0, channels == 1 ? GL_RED : GL_RG,
+               bytesPerSample == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+TextureCache::TextureCache(PlaneUploads& uploads, ScaledCopy& converter)
+    : uploads_(uploads), converter_(converter), white_(OnePixel(255, 255, 255, 255)), black_(OnePixel(0, 0, 0, 0)) {}
 
 TextureCache::Entry& TextureCache::EntryFor(const vorn::Texture& texture) {
   auto [it, added] = entries_.try_emplace(&texture);
   Entry& entry = it->second;
   // Another texture created where a destroyed one lived.
-  if (!added && entry.handle.get() != &texture) entry = Entry{};
+  if (!added && entry.handle.get() != &texture) {
+    LeavePlanes(entry);
+    entry = Entry{};
+  }
   if (!entry.texture) {
     entry.handle = vorn::Handle<const vorn::Texture>(&texture);
     entry.texture = MakeTexture();
@@ -67,6 +81,16 @@ void TextureCache::Allocate(Entry& entry, const vorn::Texture& texture, const vo
 GLuint TextureCache::Get(const vorn::Texture& texture) {
   Entry& entry = EntryFor(texture);
   const bool stale = !entry.uploaded || entry.version != texture.version();
+  if (!stale && entry.planes.current) {
+    if (!entry.planes.converted) {
+      const PictureBinding planes = PlaneBinding(entry, texture);
+      Allocate(entry, texture, nullptr);
+      converter_.Copy(planes, texture.width(), texture.height(), entry.texture.get(), texture.width(), texture.height());
+      entry.planes.converted = true;
+    }
+    return entry.texture.get();
+  }
+  if (stale) LeavePlanes(entry);
   if (stale && !texture.pixels().empty()) {
     Allocate(entry, texture, texture.pixels().data());
     entry.uploaded = true;
@@ -87,11 +111,73 @@ GLuint TextureCache::Target(const vorn::Texture& texture) {
 
 void TextureCache::MarkWrittenOnGpu(const vorn::Texture& texture) {
   Entry& entry = EntryFor(texture);
+  LeavePlanes(entry);
   entry.uploaded = true;
   entry.version = texture.version();
 }
 
+void TextureCache::ShowPlanes(const vorn::Texture& texture, const vorn::PicturePlanes& planes, PlaneUploads::Entry* held) {
+  Entry& entry = EntryFor(texture);
+  if (entry.planes.pending) uploads_.Drop(entry.planes.pending);  // never drawn: the newer one replaces it
+  entry.planes.pending = held;
+  entry.planes.layout = planes;
+  entry.planes.current = true;
+  entry.planes.converted = false;
+  entry.uploaded = true;
+  entry.version = texture.version();
+}
+
+void TextureCache::LeavePlanes(Entry& entry) {
+  if (entry.planes.pending) uploads_.Drop(entry.planes.pending);
+  entry.planes.pending = nullptr;
+  entry.planes.current = false;
+}
+
+PictureBinding TextureCache::PlaneBinding(Entry& entry, const vorn::Texture& texture) {
+  Planes& planes = entry.planes;
+  const vorn::PicturePlanes& layout = planes.layout;
+  const bool first = !planes.textures[0];
+  if (first)
+    for (Texture& plane : planes.textures) plane = MakeTexture();
+  if (first || !(planes.allocated == layout)) {
+    AllocatePlane(planes.textures[0].get(), layout.width, layout.height, 1, layout.bytesPerSample);
+    const int chromaChannels = layout.planeCount == 2 ? 2 : 1;
+    AllocatePlane(planes.textures[1].get(), layout.chromaWidth(), layout.chromaHeight(), chromaChannels, layout.bytesPerSample);
+    if (layout.planeCount == 3)
+      AllocatePlane(planes.textures[2].get(), layout.chromaWidth(), layout.chromaHeight(), 1, layout.bytesPerSample);
+    planes.allocated = layout;
+    planes.filter = texture.filterMode() == vorn::FilterMode::Point ? vorn::FilterMode::Bilinear : vorn::FilterMode::Point;
+  }
+  if (planes.filter != texture.filterMode()) {
+    for (const Texture& plane : planes.textures) {
+      glBindTexture(GL_TEXTURE_2D, plane.get());
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GlFilter(texture.filterMode()));
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GlFilter(texture.filterMode()));
+    }
+    planes.filter = texture.filterMode();
+  }
+  if (planes.pending) {
+    const GLuint textures[3] = {planes.textures[0].get(), planes.textures[1].get(), planes.textures[2].get()};
+    uploads_.Upload(planes.pending, layout, textures);
+    planes.pending = nullptr;
+  }
+  PictureBinding binding;
+  binding.texture = planes.textures[0].get();
+  binding.chroma = {planes.textures[1].get(), planes.textures[2].get()};
+  binding.planes = layout.planeCount;
+  binding.toRgb = layout.toRgb;
+  return binding;
+}
+
+PictureBinding TextureCache::Picture(const vorn::Texture& texture) {
+  Entry& entry = EntryFor(texture);
+  if (entry.planes.current && entry.uploaded && entry.version == texture.version()) return PlaneBinding(entry, texture);
+  return {Get(texture)};
+}
+
 void TextureCache::Prune() {
+  for (auto& [texture, entry] : entries_)
+    if (!entry.handle.get()) LeavePlanes(entry);  // its waiting picture's buffer goes back
   std::erase_if(entries_, [](const auto& item) { return item.second.handle.get() == nullptr; });
 }
 

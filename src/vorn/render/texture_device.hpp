@@ -4,8 +4,12 @@
 // a GPU renderer implements this and offers it through the engine's services.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
+
+#include "vorn/render/picture_planes.hpp"
+#include "vorn/render/plane_buffer.hpp"
 
 namespace vorn {
 
@@ -51,6 +55,20 @@ class TextureDevice {
   virtual void RequestReadback(const Texture& texture, ReadbackCallback done) = 0;
   // Completes every outstanding read-back now, running their callbacks on this (main) thread.
   virtual void WaitAllReadbacks() = 0;
+
+  // YUV pictures as planes. A device that converts them itself where it samples them lends the
+  // memory a decoder writes them into; the others (the CPU device) take none, and their
+  // textures get RGBA pixels. All on the main thread.
+  virtual bool TakesPlanes(const PicturePlanes&) const { return false; }
+  // A buffer of at least `bytes`, or null.
+  virtual std::shared_ptr<PlaneBuffer> LendPlaneBuffer(std::size_t) { return nullptr; }
+  // Makes the planes written into `buffer` the content of `target` (of the planes' size) and
+  // puts a fresh lent buffer (or null) in its place. The texture's CPU pixels are stale from
+  // then on; copies and read-backs through the device see the picture. False, and nothing
+  // changes, for a buffer this device did not lend or took back.
+  virtual bool ShowPlanes(RenderTexture&, const PicturePlanes&, std::shared_ptr<PlaneBuffer>&) { return false; }
+  // A lent buffer no longer wanted; a decoder may still be writing into it.
+  virtual void ReturnPlaneBuffer(const std::shared_ptr<PlaneBuffer>&) {}
 };
 
 }  // namespace vorn

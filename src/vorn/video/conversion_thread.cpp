@@ -7,6 +7,7 @@ extern "C" {
 #include <fmt/format.h>
 
 #include "vorn/video/av_error.hpp"
+#include "vorn/video/yuv_planes.hpp"
 
 namespace vorn {
 namespace {
@@ -63,7 +64,7 @@ bool ConversionThread::Finish() {
 }
 
 void ConversionThread::GetReady(const Expected& expected) {
-  if (expected.width <= 0 || expected.height <= 0) return;
+  if (expected.width <= 0 || expected.height <= 0 || queue_.hasPlaneBuffers()) return;
   // A failure here is reported with the first picture, which tries again.
   converter_.Prepare(expected.source, expected.width, expected.height);
 }
@@ -101,6 +102,11 @@ bool ConversionThread::Convert(const AVFrame& frame, const Picture& picture) {
   slot->time = picture.time;
   slot->loop = picture.loop;
   slot->width = slot->height = 0;
+  slot->inPlanes = false;
+  if (CopyAsPlanes(frame, picture, *slot)) {
+    queue_.EndWrite();
+    return true;
+  }
   if (picture.width > 0 && picture.height > 0) {
     if (!converter_.Prepare(PictureFormat::Of(frame), picture.width, picture.height)) {
       failed_(fmt::format("Cannot convert the pictures of {} to {}x{} RGBA", url_, picture.width, picture.height));
@@ -115,6 +121,26 @@ bool ConversionThread::Convert(const AVFrame& frame, const Picture& picture) {
     slot->height = picture.height;
   }
   queue_.EndWrite();
+  return true;
+}
+
+bool ConversionThread::CopyAsPlanes(const AVFrame& frame, const Picture& picture, VideoFrame& slot) {
+  if (picture.width != frame.width || picture.height != frame.height || picture.width <= 0) return false;
+  const PictureFormat format = PictureFormat::Of(frame);
+  if (!(format == planesFormat_)) {
+    planes_ = PlanesFor(format);
+    planesFormat_ = format;
+  }
+  if (!planes_) return false;
+  const std::shared_ptr<PlaneBuffer> buffer = queue_.PlaneBufferFor(slot, planes_->bytes());
+  std::uint8_t* out = buffer ? buffer->BeginWrite() : nullptr;
+  if (!out) return false;  // none lent, or the device took them back
+  CopyPlanes(frame, *planes_, out);
+  buffer->EndWrite();
+  slot.inPlanes = true;
+  slot.planes = *planes_;
+  slot.width = picture.width;
+  slot.height = picture.height;
   return true;
 }
 

@@ -2,11 +2,14 @@
 // The second stage of a player's decoding: converts decoded pictures to RGBA on a thread of
 // its own and puts them in the picture queue, so that a picture costs the longer of decoding
 // and converting instead of both one after the other. One picture may wait while another is
-// converted; a third waits in the decode thread's Submit.
+// converted; a third waits in the decode thread's Submit. A picture of the target's size in a
+// layout the texture device takes as planes, while the queue has buffers the device lent, is
+// copied into one of them as it is instead (yuv_planes.hpp).
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -54,11 +57,15 @@ class ConversionThread {
   void Run(const Expected& expected);
   void GetReady(const Expected& expected);
   bool Convert(const AVFrame& frame, const Picture& picture);
+  // False when the picture must go the RGBA way.
+  bool CopyAsPlanes(const AVFrame& frame, const Picture& picture, VideoFrame& slot);
 
   VideoFrameQueue& queue_;
   const std::string url_;
   const FailureHandler failed_;
   RgbaConverter converter_;
+  PictureFormat planesFormat_;  // what `planes_` was made for
+  std::optional<PicturePlanes> planes_;
 
   // Guards the waiting picture and the flags between the decode and the conversion thread.
   std::mutex mutex_;

@@ -1,7 +1,7 @@
 // The FFmpeg backend of the video decoder: libavformat reads, libavcodec decodes (with its
 // own worker threads), libswscale converts pictures to RGBA at the player's texture size on a
-// thread of its own (conversion_thread.hpp) and libswresample converts sound to the audio
-// output's format.
+// thread of its own (conversion_thread.hpp), which copies them as planes instead where the
+// texture device takes them, and libswresample converts sound to the audio output's format.
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -19,6 +19,7 @@ extern "C" {
 #include "vorn/video/av_error.hpp"
 #include "vorn/video/conversion_thread.hpp"
 #include "vorn/video/video_decoder.hpp"
+#include "vorn/video/yuv_planes.hpp"
 
 namespace vorn {
 namespace {
@@ -232,6 +233,8 @@ bool FfmpegDecoder::Open(VideoInfo& info) {
     if (info.length <= 0 && stream->duration != AV_NOPTS_VALUE)
       info.length = static_cast<double>(stream->duration) * av_q2d(stream->time_base);
     info.frameCount = stream->nb_frames > 0 ? stream->nb_frames : std::llround(info.length * frameRate_);
+    info.planes =
+        PlanesFor(PictureFormat::Make(video_->width, video_->height, video_->pix_fmt, video_->colorspace, video_->color_range));
   }
   decoded_ = av_frame_alloc();
   return true;

@@ -1,7 +1,7 @@
 #pragma once
 // The decoding half of the video player: opens a URL and decodes it on a thread of its own
-// into a bounded queue of RGBA pictures at the size the player asks for, and its sound into
-// audio streams. The FFmpeg backend is the one implementation; a device would bring its own
+// into a bounded queue of pictures at the size the player asks for (RGBA, or as their planes
+// into buffers the player puts in the queue), and its sound into audio streams. The FFmpeg backend is the one implementation; a device would bring its own
 // behind CreateVideoDecoder.
 //
 // Threads: the player's (the main thread), and per player a decode thread, which reads and
@@ -13,10 +13,12 @@
 // and the start and loop hand-shakes). Stop, end and the output size cross as atomics.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "vorn/audio/audio_stream.hpp"
+#include "vorn/render/picture_planes.hpp"
 #include "vorn/video/video_frame_queue.hpp"
 
 namespace vorn {
@@ -28,6 +30,9 @@ struct VideoInfo {
   double frameRate = 0;    // frames per second; 0 without pictures
   std::int64_t frameCount = 0;
   int audioTrackCount = 0;
+  // How the pictures can be handed on as planes, for a texture device that takes them; nullopt
+  // when they come in another layout (or there are none).
+  std::optional<PicturePlanes> planes;
 };
 
 struct VideoDecoderOptions {

@@ -57,4 +57,40 @@ void VideoFrameQueue::Clear() {
   freed_.notify_one();
 }
 
+void VideoFrameQueue::GivePlaneBuffer(std::shared_ptr<PlaneBuffer> buffer) {
+  std::lock_guard lock(mutex_);
+  spareBuffers_.push_back(std::move(buffer));
+  ++lentBuffers_;
+}
+
+bool VideoFrameQueue::hasPlaneBuffers() {
+  std::lock_guard lock(mutex_);
+  return lentBuffers_ > 0;
+}
+
+std::shared_ptr<PlaneBuffer> VideoFrameQueue::PlaneBufferFor(VideoFrame& slot, size_t bytes) {
+  std::lock_guard lock(mutex_);
+  if (slot.planeBuffer && slot.planeBuffer->capacity() >= bytes) return slot.planeBuffer;
+  for (auto& spare : spareBuffers_) {
+    if (spare->capacity() < bytes) continue;
+    // A buffer too small for these pictures goes back among the spares.
+    spare.swap(slot.planeBuffer);
+    if (!spare) {
+      spare = std::move(spareBuffers_.back());
+      spareBuffers_.pop_back();
+    }
+    return slot.planeBuffer;
+  }
+  return nullptr;
+}
+
+void VideoFrameQueue::TakePlaneBuffers(std::vector<std::shared_ptr<PlaneBuffer>>& buffers) {
+  std::lock_guard lock(mutex_);
+  for (auto& spare : spareBuffers_) buffers.push_back(std::move(spare));
+  spareBuffers_.clear();
+  lentBuffers_ = 0;
+  for (VideoFrame& slot : slots_)
+    if (slot.planeBuffer) buffers.push_back(std::move(slot.planeBuffer));
+}
+
 }  // namespace vorn

@@ -6,6 +6,7 @@
 
 #include "vorn/audio/audio_output.hpp"
 #include "vorn/core/engine.hpp"
+#include "vorn/render/graphics.hpp"
 
 namespace vorn {
 namespace {
@@ -149,6 +150,7 @@ void VideoPlayer::Release() {
   ++generation_;
   if (decoder_) {
     decoder_->Shutdown();
+    ReturnPlaneBuffers();
     decoder_.reset();
   }
   for (Track& t : tracks_) {
@@ -156,7 +158,30 @@ void VideoPlayer::Release() {
     t.stream.reset();
   }
   decoding_ = false;
+  planesLent_ = false;
   outputWidth_ = outputHeight_ = 0;
+}
+
+void VideoPlayer::LendPlaneBuffers() {
+  const RenderTexture* target = renderMode == VideoRenderMode::RenderTexture ? targetTexture.get() : nullptr;
+  if (planesLent_ || !info_.planes || !target || !target->IsCreated() || target->width() != info_.width ||
+      target->height() != info_.height)
+    return;
+  TextureDevice& device = Graphics::Device(engine());
+  if (!device.TakesPlanes(*info_.planes)) return;
+  planesLent_ = true;
+  VideoFrameQueue& queue = decoder_->frames();
+  for (size_t i = 0; i < queue.capacity(); ++i)
+    if (auto buffer = device.LendPlaneBuffer(info_.planes->bytes())) queue.GivePlaneBuffer(std::move(buffer));
+}
+
+void VideoPlayer::ReturnPlaneBuffers() {
+  if (!planesLent_) return;
+  std::vector<std::shared_ptr<PlaneBuffer>> buffers;
+  decoder_->frames().TakePlaneBuffers(buffers);
+  // A revoked buffer's device may be gone; the others' is there to take them back.
+  for (const auto& buffer : buffers)
+    if (!buffer->revoked()) buffer->owner()->ReturnPlaneBuffer(buffer);
 }
 
 void VideoPlayer::BeginDecoding() {
@@ -170,6 +195,7 @@ void VideoPlayer::BeginDecoding() {
       streams.push_back(t.stream);
     }
   }
+  LendPlaneBuffers();  // before the first picture is decoded
   decoder_->BeginDecoding(std::move(streams));
   decoding_ = true;
 }
@@ -201,6 +227,7 @@ void VideoPlayer::Update() {
   }
   // With somewhere to show it, the first picture is decoded ahead of Play.
   if (state_ == State::Prepared && !decoding_ && outputWidth_ > 0) BeginDecoding();
+  if (decoding_) LendPlaneBuffers();  // a target of the movie's size may have come since
   if (playing_) {
     if (clockRunning_) Advance(engine().time().unscaledDeltaTime());
     if (playing_) Present();
@@ -272,8 +299,12 @@ void VideoPlayer::Show(VideoFrame& frame) {
   frame_ = frame.index;
   RenderTexture* target = renderMode == VideoRenderMode::RenderTexture ? targetTexture.get() : nullptr;
   if (!target || frame.width != target->width() || frame.height != target->height()) return;
-  // The texture takes the picture's buffer and hands back its old one for the decoder to fill.
-  target->SwapPixels(frame.pixels);
+  // The device takes the planes and lends a fresh buffer in their place; the texture takes RGBA
+  // pictures' buffer and hands back its old one. Either way the decoder fills the slot's next.
+  if (frame.inPlanes)
+    Graphics::Device(engine()).ShowPlanes(*target, frame.planes, frame.planeBuffer);
+  else
+    target->SwapPixels(frame.pixels);
 }
 
 void VideoPlayer::SyncAudio() {

@@ -11,6 +11,8 @@
 // `waitForFirstFrame` holds it until the first picture is there, `skipOnDrop` lets it run on
 // and skips pictures the decoder delivered late (otherwise the clock waits for the decoder,
 // every picture is shown and the movie runs slower). Stop and destruction hand the decode thread its stop and return at once.
+// Where the texture device converts YUV itself (a GPU renderer) and the target has the movie's
+// size, pictures reach it as their planes, uploaded from memory the device lent the decoder.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -106,6 +108,9 @@ class VideoPlayer final : public Component {
   void OnPrepared(const VideoInfo& info);
   void OnFailed(const std::string& message);
   void BeginDecoding();
+  // Lends the decoder buffers for pictures as planes, once, when the texture device takes them.
+  void LendPlaneBuffers();
+  void ReturnPlaneBuffers();
   void StartClock();
   void Advance(double seconds);
   double OnThisLoop(const VideoFrame& frame) const;  // the picture's time on the current loop's clock
@@ -132,6 +137,7 @@ class VideoPlayer final : public Component {
   int outputWidth_ = 0;
   int outputHeight_ = 0;
   bool decoderLooping_ = false;  // as last told to the decoder
+  bool planesLent_ = false;
   std::vector<Track> tracks_ = std::vector<Track>(1);
 };
 

@@ -37,7 +37,7 @@ TEST_F(ReadbackTest, ScaledCopyAveragesEachCellAndReadsBackLater) {
   Texture source = MakeRgbaTexture(8, 4, pixels);
   Texture destination = MakeRgbaTexture(2, 1, {});
   ScaledCopy copy;
-  copy.Copy(source.get(), 8, 4, destination.get(), 2, 1);
+  copy.Copy({source.get()}, 8, 4, destination.get(), 2, 1);
 
   AsyncReadback readback;
   std::vector<std::uint8_t> result;

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,6 +16,7 @@
 
 #include "vorn/audio/silent_audio_output.hpp"
 #include "vorn/core/engine.hpp"
+#include "vorn/render/cpu_texture_device.hpp"
 
 #if defined(__SANITIZE_THREAD__)
 // FFmpeg's worker threads hand frames to each other through atomics ThreadSanitizer cannot
@@ -377,6 +381,145 @@ TEST_F(VideoPlayerTest, DestroyingAPreparingPlayerLeavesNothingBehind) {
   for (int i = 0; i < 30; ++i) Frame();
   EXPECT_EQ(notified, 0);
   EXPECT_TRUE(DecodersFinish());
+}
+
+// A texture device that converts pictures in planes itself, as a GPU renderer does: it lends
+// plain memory, keeps a copy of the last picture shown and counts its buffers.
+class PlaneDevice final : public TextureDevice {
+ public:
+  explicit PlaneDevice(Engine& engine) : cpu_(engine) {}
+  ~PlaneDevice() override { RevokeAll(); }
+
+  int maxTextureSize() const override { return cpu_.maxTextureSize(); }
+  bool supportsAsyncReadback() const override { return true; }
+  void Blit(const vorn::Texture& source, RenderTexture& target) override { cpu_.Blit(source, target); }
+  void RequestReadback(const vorn::Texture& texture, ReadbackCallback done) override {
+    cpu_.RequestReadback(texture, std::move(done));
+  }
+  void WaitAllReadbacks() override { cpu_.WaitAllReadbacks(); }
+
+  bool TakesPlanes(const PicturePlanes&) const override { return true; }
+  std::shared_ptr<PlaneBuffer> LendPlaneBuffer(std::size_t bytes) override {
+    std::vector<std::uint8_t>& memory = memory_.emplace_back(bytes);
+    return lent_.emplace_back(std::make_shared<PlaneBuffer>(this, memory.data(), bytes));
+  }
+  bool ShowPlanes(RenderTexture&, const PicturePlanes& layout, std::shared_ptr<PlaneBuffer>& buffer) override {
+    if (!buffer || buffer->owner() != this || buffer->revoked()) return false;
+    const std::uint8_t* data = memory_[Index(*buffer)].data();
+    picture.assign(data, data + layout.bytes());
+    planes = layout;
+    ++shown;
+    return true;  // copied, so the same buffer serves again
+  }
+  void ReturnPlaneBuffer(const std::shared_ptr<PlaneBuffer>& buffer) override {
+    buffer->Revoke();
+    ++returned;
+  }
+  void RevokeAll() {
+    for (const auto& buffer : lent_) buffer->Revoke();
+  }
+  size_t lent() const { return lent_.size(); }
+
+  PicturePlanes planes;
+  std::vector<std::uint8_t> picture;
+  int shown = 0;
+  size_t returned = 0;
+
+ private:
+  size_t Index(const PlaneBuffer& buffer) const {
+    for (size_t i = 0; i < lent_.size(); ++i)
+      if (lent_[i].get() == &buffer) return i;
+    return 0;
+  }
+  CpuTextureDevice cpu_;
+  std::deque<std::vector<std::uint8_t>> memory_;  // stays put as it grows
+  std::vector<std::shared_ptr<PlaneBuffer>> lent_;
+};
+
+class VideoPlanesTest : public VideoPlayerTest {
+ protected:
+  VideoPlanesTest() { engine.services().Provide<TextureDevice>(&device); }
+  ~VideoPlanesTest() override { engine.services().Provide<TextureDevice>(nullptr); }
+
+  // The RGB the device would show at (x, y) of the last picture, from its planes and conversion.
+  std::array<int, 3> PlanesRgb(int x, int y) const {
+    const PicturePlanes& p = device.planes;
+    const size_t chroma = static_cast<size_t>(y / 2) * static_cast<size_t>(p.chromaWidth()) + static_cast<size_t>(x / 2);
+    const float sample[4] = {device.picture[static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x)] / 255.0f,
+                             device.picture[p.lumaBytes() + chroma] / 255.0f,
+                             device.picture[p.lumaBytes() + p.chromaBytes() + chroma] / 255.0f, 1.0f};
+    std::array<int, 3> rgb{};
+    for (size_t c = 0; c < 3; ++c) {
+      float v = 0;
+      for (size_t i = 0; i < 4; ++i) v += p.toRgb[c][i] * sample[i];
+      rgb[c] = static_cast<int>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+    }
+    return rgb;
+  }
+
+  PlaneDevice device{engine};  // outlives the players, as a renderer does
+};
+
+// A target of the movie's size gets its pictures as the decoder's planes, with the conversion
+// that gives the test pattern's colours; the texture's CPU pixels stay unconverted.
+TEST_F(VideoPlanesTest, PicturesOfTheTargetsSizeReachTheDeviceAsPlanes) {
+  VideoPlayer& player = Player(Media("flat_16x9.mp4"));
+  RenderTexture& texture = Texture(player, 640, 360);
+  player.Play();
+  ASSERT_TRUE(RunUntil([&] { return device.shown >= 5; }));
+  EXPECT_EQ(device.planes.width, 640);
+  EXPECT_EQ(device.planes.height, 360);
+  EXPECT_EQ(device.planes.planeCount, 3);
+  EXPECT_EQ(device.planes.bytesPerSample, 1);
+  ASSERT_EQ(device.picture.size(), 640u * 360u * 3u / 2u);
+  // Red, green / blue, white: the BT.601 limited-range luma, and the colours back.
+  struct Probe {
+    int x, y, luma;
+    std::array<int, 3> rgb;
+  };
+  for (const Probe& p : {Probe{160, 90, 82, {255, 0, 0}}, Probe{480, 90, 145, {0, 255, 0}},
+                         Probe{160, 270, 41, {0, 0, 255}}, Probe{480, 270, 235, {255, 255, 255}}}) {
+    EXPECT_NEAR(device.picture[static_cast<size_t>(p.y) * 640 + static_cast<size_t>(p.x)], p.luma, 2) << p.x << "," << p.y;
+    const auto rgb = PlanesRgb(p.x, p.y);
+    for (size_t c = 0; c < 3; ++c) EXPECT_NEAR(rgb[c], p.rgb[c], 3) << p.x << "," << p.y << " channel " << c;
+  }
+  EXPECT_TRUE(std::all_of(texture.pixels().begin(), texture.pixels().end(), [](std::uint8_t v) { return v == 0; }));
+}
+
+// A target of another size needs scaling, which the device does not do for planes: those
+// pictures are converted to RGBA as without it.
+TEST_F(VideoPlanesTest, ATargetOfAnotherSizeGetsRgbaPictures) {
+  VideoPlayer& player = Player(Media("flat_16x9.mp4"));
+  RenderTexture& texture = Texture(player, 320, 180);
+  const std::uint64_t blank = texture.version();
+  player.Play();
+  ASSERT_TRUE(RunUntil([&] { return texture.version() != blank && player.frame() >= 3; }));
+  EXPECT_EQ(device.shown, 0);
+  EXPECT_EQ(device.lent(), 0u);
+  ExpectTestPattern(texture.pixels(), 320, 180);
+}
+
+// Stopping gives every lent buffer back; a device that takes its buffers back while the movie
+// plays (a renderer going away) leaves the player converting to RGBA from then on.
+TEST_F(VideoPlanesTest, LentBuffersGoBackOnStopAndRevokedOnesEndThePlanes) {
+  VideoPlayer& player = Player(Media("flat_16x9.mp4"));
+  player.isLooping = true;
+  RenderTexture& texture = Texture(player, 640, 360);
+  player.Play();
+  ASSERT_TRUE(RunUntil([&] { return device.shown >= 3; }));
+  player.Stop();
+  EXPECT_GT(device.lent(), 0u);
+  EXPECT_EQ(device.returned, device.lent());
+  EXPECT_TRUE(DecodersFinish());
+
+  player.Play();
+  const int before = device.shown;
+  ASSERT_TRUE(RunUntil([&] { return device.shown > before + 2; }));
+  device.RevokeAll();
+  engine.services().Provide<TextureDevice>(nullptr);  // the CPU device from now on
+  const std::uint64_t version = texture.version();
+  ASSERT_TRUE(RunUntil([&] { return texture.version() != version && player.frame() > 10; }));
+  ExpectTestPattern(texture.pixels(), 640, 360);
 }
 
 }  // namespace

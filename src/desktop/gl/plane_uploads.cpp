@@ -1,0 +1,127 @@
+#include "desktop/gl/plane_uploads.hpp"
+
+#include <algorithm>
+
+namespace desktop::gl {
+
+struct PlaneUploads::Entry {
+  enum class State { Free, Lent, Held, Fenced };
+  Buffer buffer;
+  std::size_t capacity = 0;
+  std::shared_ptr<vorn::PlaneBuffer> lent;  // its memory while lent or held
+  State state = State::Free;
+  GLsync fence = nullptr;  // Fenced: the copy into the textures
+};
+
+PlaneUploads::PlaneUploads(vorn::TextureDevice& owner) : owner_(owner) {}
+
+PlaneUploads::~PlaneUploads() {
+  for (const auto& entry : entries_) {
+    if (entry->lent) entry->lent->Revoke();
+    if (entry->fence) glDeleteSync(entry->fence);
+  }
+  // Deleting a buffer unmaps it.
+}
+
+PlaneUploads::Entry* PlaneUploads::Find(const vorn::PlaneBuffer& buffer) {
+  for (const auto& entry : entries_)
+    if (entry->lent.get() == &buffer) return entry.get();
+  return nullptr;
+}
+
+std::shared_ptr<vorn::PlaneBuffer> PlaneUploads::Lend(std::size_t bytes) {
+  Entry* chosen = nullptr;
+  for (const auto& entry : entries_) {
+    if (entry->state == Entry::State::Fenced) {
+      const GLenum status = glClientWaitSync(entry->fence, 0, 0);
+      if (status != GL_ALREADY_SIGNALED && status != GL_CONDITION_SATISFIED) continue;
+      glDeleteSync(entry->fence);
+      entry->fence = nullptr;
+      entry->state = Entry::State::Free;
+    }
+    if (entry->state == Entry::State::Free && entry->capacity >= bytes) {
+      chosen = entry.get();
+      break;
+    }
+  }
+  if (!chosen) {
+    auto entry = std::make_unique<Entry>();
+    entry->buffer = MakeBuffer();
+    entry->capacity = bytes;
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, entry->buffer.get());
+    glBufferData(GL_PIXEL_UNPACK_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_DRAW);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    chosen = entries_.emplace_back(std::move(entry)).get();
+  }
+  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, chosen->buffer.get());
+  // The GPU has read what it held (fenced), so nothing needs keeping or waiting for.
+  void* mapped = glMapBufferRange(GL_PIXEL_UNPACK_BUFFER, 0, static_cast<GLsizeiptr>(chosen->capacity),
+                                  GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+  if (!mapped) return nullptr;
+  // One PlaneBuffer per buffer for as long as nobody gives it up half-written (Return).
+  if (!chosen->lent)
+    chosen->lent = std::make_shared<vorn::PlaneBuffer>(&owner_, static_cast<std::uint8_t*>(mapped), chosen->capacity);
+  else
+    chosen->lent->Remap(static_cast<std::uint8_t*>(mapped));
+  chosen->state = Entry::State::Lent;
+  return chosen->lent;
+}
+
+PlaneUploads::Entry* PlaneUploads::Hold(const std::shared_ptr<vorn::PlaneBuffer>& buffer) {
+  Entry* entry = buffer ? Find(*buffer) : nullptr;
+  if (!entry || entry->state != Entry::State::Lent || buffer->revoked()) return nullptr;
+  entry->state = Entry::State::Held;
+  return entry;
+}
+
+bool PlaneUploads::Unmap(Entry& entry) {
+  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, entry.buffer.get());
+  // False when the driver lost the contents (it may, while mapped).
+  const bool intact = glUnmapBuffer(GL_PIXEL_UNPACK_BUFFER) == GL_TRUE;
+  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+  return intact;
+}
+
+void PlaneUploads::Upload(Entry* held, const vorn::PicturePlanes& planes, const GLuint (&textures)[3]) {
+  const bool intact = Unmap(*held);
+  if (intact) {
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, held->buffer.get());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, planes.bytesPerSample);
+    const GLenum type = planes.bytesPerSample == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_BYTE;
+    // With an unpack buffer bound, the "pointer" is an offset into it and the call queues the copy.
+    auto copy = [&](GLuint texture, int width, int height, GLenum format, std::size_t offset) {
+      glBindTexture(GL_TEXTURE_2D, texture);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, type, reinterpret_cast<const void*>(offset));
+    };
+    copy(textures[0], planes.width, planes.height, GL_RED, 0);
+    if (planes.planeCount == 2) {
+      copy(textures[1], planes.chromaWidth(), planes.chromaHeight(), GL_RG, planes.lumaBytes());
+    } else {
+      copy(textures[1], planes.chromaWidth(), planes.chromaHeight(), GL_RED, planes.lumaBytes());
+      copy(textures[2], planes.chromaWidth(), planes.chromaHeight(), GL_RED, planes.lumaBytes() + planes.chromaBytes());
+    }
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  }
+  held->fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  held->state = Entry::State::Fenced;
+}
+
+void PlaneUploads::Drop(Entry* held) {
+  Unmap(*held);
+  held->state = Entry::State::Free;
+}
+
+void PlaneUploads::Return(const std::shared_ptr<vorn::PlaneBuffer>& buffer) {
+  Entry* entry = buffer ? Find(*buffer) : nullptr;
+  if (!entry || entry->state != Entry::State::Lent) return;
+  // A decoder shutting down may still write into it, and may try again later: that PlaneBuffer
+  // is revoked for good, and the memory is lent on under a new one.
+  entry->lent->Revoke();
+  entry->lent.reset();
+  Unmap(*entry);
+  entry->state = Entry::State::Free;
+}
+
+}  // namespace desktop::gl

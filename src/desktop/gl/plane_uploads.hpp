@@ -1,0 +1,47 @@
+#pragma once
+// The pixel-buffer objects movie pictures are uploaded from. Each is lent mapped to a decoder
+// (vorn::PlaneBuffer), which writes a picture's planes into it on its own thread; once the
+// picture is shown the buffer is held for its texture, unmapped and copied into the plane
+// textures when the texture is next drawn or copied, then fenced, and lent again once the GPU
+// has read it. The main thread only maps, unmaps and queues the copy: it never touches the
+// pixels, and with a GPU that copies on its own it never waits for it.
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "desktop/gl/gl.hpp"
+#include "vorn/render/picture_planes.hpp"
+#include "vorn/render/plane_buffer.hpp"
+
+namespace desktop::gl {
+
+class PlaneUploads {
+ public:
+  struct Entry;  // one buffer; a shown picture's, while held for its texture
+
+  // Buffers are lent in the name of `owner`, the texture device.
+  explicit PlaneUploads(vorn::TextureDevice& owner);
+  ~PlaneUploads();  // revokes every lent buffer first
+  PlaneUploads(const PlaneUploads&) = delete;
+  PlaneUploads& operator=(const PlaneUploads&) = delete;
+
+  // A mapped buffer of at least `bytes`, or null when the driver gives none.
+  std::shared_ptr<vorn::PlaneBuffer> Lend(std::size_t bytes);
+  // Takes back a lent buffer holding a shown picture; null when it is not one of these.
+  Entry* Hold(const std::shared_ptr<vorn::PlaneBuffer>& buffer);
+  // Copies a held picture into its plane textures (luma, then one or two chroma) and frees it.
+  void Upload(Entry* held, const vorn::PicturePlanes& planes, const GLuint (&textures)[3]);
+  // A held picture replaced before it was uploaded.
+  void Drop(Entry* held);
+  // A lent buffer given up, perhaps still being written.
+  void Return(const std::shared_ptr<vorn::PlaneBuffer>& buffer);
+
+ private:
+  Entry* Find(const vorn::PlaneBuffer& buffer);
+  bool Unmap(Entry& entry);
+
+  vorn::TextureDevice& owner_;
+  std::vector<std::unique_ptr<Entry>> entries_;  // stay put: held ones are pointed at
+};
+
+}  // namespace desktop::gl
