@@ -86,6 +86,8 @@ RunRenderer::RunRenderer(const RenderOptions& options, vorn::Engine& engine, con
   renderer_ = std::make_unique<desktop::gl::GlRenderer>(
       engine, desktop::gl::RendererSettings{options.eyeWidth, options.eyeHeight, 0.064f});
   textureDevice_ = engine.services().Provide<vorn::TextureDevice>(*renderer_);
+  // Movie pictures are copied into their textures off the main thread where the context allows.
+  renderer_->SetUploadContext(context->CreateShared());
   // Only what is looked at is drawn: a picture's frame in full, a window's eyes, nothing else.
   // This keeps real-time runs at their rate with multisampled, headset-size pictures.
   renderer_->SetEyesWanted([this] {

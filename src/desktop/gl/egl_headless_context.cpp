@@ -14,7 +14,8 @@ std::string Fail(const char* step) { return fmt::format("EGL headless context: {
 
 class EglHeadlessContext final : public GlContext {
  public:
-  EglHeadlessContext() {
+  // `share`: the context whose objects this one shares, or none.
+  explicit EglHeadlessContext(EGLContext share = EGL_NO_CONTEXT) {
     auto getPlatformDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     if (!getPlatformDisplay) throw GlError("EGL headless context: eglGetPlatformDisplayEXT is missing");
@@ -26,15 +27,17 @@ class EglHeadlessContext final : public GlContext {
     const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
                                  EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
     // Surfaceless: no config is needed, the context never gets a surface.
-    context_ = eglCreateContext(display_, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+    context_ = eglCreateContext(display_, EGL_NO_CONFIG_KHR, share, attributes);
     if (context_ == EGL_NO_CONTEXT) Throw("eglCreateContext(3.3 core)");
-    MakeCurrent();
+    if (share == EGL_NO_CONTEXT) MakeCurrent();  // a shared one is made current on its own thread
   }
   ~EglHeadlessContext() override { Release(); }
 
   void MakeCurrent() override {
     if (!eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_)) throw GlError(Fail("eglMakeCurrent"));
   }
+
+  std::unique_ptr<GlContext> CreateShared() const override { return std::make_unique<EglHeadlessContext>(context_); }
 
   std::string Describe() const override {
     return fmt::format("{} / {}", reinterpret_cast<const char*>(glGetString(GL_VERSION)),

@@ -15,6 +15,9 @@ class GlContext {
   virtual void MakeCurrent() = 0;
   // "4.5 (Core Profile) Mesa 22.3.6 / llvmpipe (...)": what the driver says it is.
   virtual std::string Describe() const = 0;
+  // A context sharing this one's textures, buffers and fences, for a thread of its own (it
+  // makes it current there and destroys it there); null where this kind cannot make one.
+  virtual std::unique_ptr<GlContext> CreateShared() const { return nullptr; }
 };
 
 // Throws GlError saying which step failed when EGL or the 3.3 core profile is unavailable.

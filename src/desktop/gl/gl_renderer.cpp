@@ -267,6 +267,14 @@ void GlRenderer::Blit(const vorn::Texture& source, vorn::RenderTexture& target) 
   textures_.MarkWrittenOnGpu(target);
 }
 
+void GlRenderer::SetUploadContext(std::unique_ptr<GlContext> context) {
+  textures_.UploadOn(nullptr);
+  uploadThread_.reset();
+  if (!context) return;
+  uploadThread_ = std::make_unique<PlaneUploadThread>(std::move(context));
+  textures_.UploadOn(uploadThread_.get());
+}
+
 bool GlRenderer::TakesPlanes(const vorn::PicturePlanes& planes) const {
   return planes.width > 0 && planes.height > 0 && planes.width <= maxTextureSize_ && planes.height <= maxTextureSize_ &&
          (planes.planeCount == 2 || planes.planeCount == 3) && (planes.bytesPerSample == 1 || planes.bytesPerSample == 2);
@@ -277,9 +285,10 @@ bool GlRenderer::ShowPlanes(vorn::RenderTexture& target, const vorn::PicturePlan
   if (!target.IsCreated() || planes.width != target.width() || planes.height != target.height()) return false;
   PlaneUploads::Entry* held = planeUploads_.Hold(buffer);
   if (!held) return false;
-  buffer = planeUploads_.Lend(planes.bytes());
   target.MarkPixelsChanged();
   textures_.ShowPlanes(target, planes, held);
+  // After the texture took the picture: a buffer whose copy it just saw done can serve again.
+  buffer = planeUploads_.Lend(planes.bytes());
   return true;
 }
 

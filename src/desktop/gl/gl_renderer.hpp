@@ -21,6 +21,8 @@
 #include "desktop/gl/draw_list.hpp"
 #include "desktop/gl/gpu_mesh.hpp"
 #include "desktop/gl/line_strip.hpp"
+#include "desktop/gl/gl_context.hpp"
+#include "desktop/gl/plane_upload_thread.hpp"
 #include "desktop/gl/plane_uploads.hpp"
 #include "desktop/gl/render_target.hpp"
 #include "desktop/gl/scaled_copy.hpp"
@@ -61,6 +63,10 @@ class GlRenderer final : public vorn::Renderer, public vorn::TextureDevice, priv
   // alone (a window showing one eye), 0 for none (a headless run between its pictures). An eye
   // not drawn keeps its last picture. Read-backs complete and scaled copies run either way.
   void SetEyesWanted(std::function<int()> eyes) { eyesWanted_ = std::move(eyes); }
+  // Copies movie pictures into their textures on a thread of its own with `context`, which
+  // shares the renderer's (GlContext::CreateShared); without, or with null, they are copied on
+  // the main thread. Before the first movie plays.
+  void SetUploadContext(std::unique_ptr<GlContext> context);
   // The last frame, resolved: both eyes side by side, 2 x eyeWidth by eyeHeight.
   const RenderTarget& frame() const { return frame_; }
   const RendererSettings& settings() const { return settings_; }
@@ -122,6 +128,7 @@ class GlRenderer final : public vorn::Renderer, public vorn::TextureDevice, priv
   PlaneUploads planeUploads_;
   ScaledCopy scaledCopy_;
   TextureCache textures_;
+  std::unique_ptr<PlaneUploadThread> uploadThread_;  // after the textures: ends first, doing what it has
   AsyncReadback readback_;
   DrawList drawList_;
   LineStrip lineStrip_;

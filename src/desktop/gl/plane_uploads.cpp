@@ -75,7 +75,7 @@ PlaneUploads::Entry* PlaneUploads::Hold(const std::shared_ptr<vorn::PlaneBuffer>
   return entry;
 }
 
-bool PlaneUploads::Unmap(Entry& entry) {
+bool PlaneUploads::UnmapBuffer(Entry& entry) {
   glBindBuffer(GL_PIXEL_UNPACK_BUFFER, entry.buffer.get());
   // False when the driver lost the contents (it may, while mapped).
   const bool intact = glUnmapBuffer(GL_PIXEL_UNPACK_BUFFER) == GL_TRUE;
@@ -83,33 +83,62 @@ bool PlaneUploads::Unmap(Entry& entry) {
   return intact;
 }
 
-void PlaneUploads::Upload(Entry* held, const vorn::PicturePlanes& planes, const GLuint (&textures)[3]) {
-  const bool intact = Unmap(*held);
-  if (intact) {
-    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, held->buffer.get());
-    glPixelStorei(GL_UNPACK_ALIGNMENT, planes.bytesPerSample);
-    const GLenum type = planes.bytesPerSample == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_BYTE;
-    // With an unpack buffer bound, the "pointer" is an offset into it and the call queues the copy.
-    auto copy = [&](GLuint texture, int width, int height, GLenum format, std::size_t offset) {
-      glBindTexture(GL_TEXTURE_2D, texture);
-      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, type, reinterpret_cast<const void*>(offset));
-    };
-    copy(textures[0], planes.width, planes.height, GL_RED, 0);
-    if (planes.planeCount == 2) {
-      copy(textures[1], planes.chromaWidth(), planes.chromaHeight(), GL_RG, planes.lumaBytes());
-    } else {
-      copy(textures[1], planes.chromaWidth(), planes.chromaHeight(), GL_RED, planes.lumaBytes());
-      copy(textures[2], planes.chromaWidth(), planes.chromaHeight(), GL_RED, planes.lumaBytes() + planes.chromaBytes());
-    }
-    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  }
-  held->fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+GLuint PlaneUploads::Unmap(Entry* held) {
+  if (UnmapBuffer(*held)) return held->buffer.get();
+  held->state = Entry::State::Free;
+  return 0;
+}
+
+void PlaneUploads::Copied(Entry* held, GLsync fence) {
+  held->fence = fence;
   held->state = Entry::State::Fenced;
 }
 
+namespace {
+
+// Storage for one plane: 8- or 16-bit samples, one channel (or two for interleaved chroma).
+void AllocatePlane(GLuint texture, int width, int height, int channels, int bytesPerSample) {
+  static constexpr GLint kFormats[2][2] = {{GL_R8, GL_RG8}, {GL_R16, GL_RG16}};
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, kFormats[bytesPerSample - 1][channels - 1], width, height, 0, channels == 1 ? GL_RED : GL_RG,
+               bytesPerSample == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+}  // namespace
+
+void CopyPlanes(const PlaneUploadThread::Job& job) {
+  const vorn::PicturePlanes& planes = job.planes;
+  const int chromaChannels = planes.planeCount == 2 ? 2 : 1;
+  if (job.allocate) {
+    AllocatePlane(job.textures[0], planes.width, planes.height, 1, planes.bytesPerSample);
+    for (int i = 1; i < planes.planeCount; ++i)
+      AllocatePlane(job.textures[static_cast<size_t>(i)], planes.chromaWidth(), planes.chromaHeight(), chromaChannels,
+                    planes.bytesPerSample);
+  }
+  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, job.buffer);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, planes.bytesPerSample);
+  const GLenum type = planes.bytesPerSample == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_BYTE;
+  // With an unpack buffer bound, the "pointer" is an offset into it.
+  auto copy = [&](GLuint texture, int width, int height, GLenum format, std::size_t offset) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, type, reinterpret_cast<const void*>(offset));
+  };
+  copy(job.textures[0], planes.width, planes.height, GL_RED, 0);
+  if (planes.planeCount == 2) {
+    copy(job.textures[1], planes.chromaWidth(), planes.chromaHeight(), GL_RG, planes.lumaBytes());
+  } else {
+    copy(job.textures[1], planes.chromaWidth(), planes.chromaHeight(), GL_RED, planes.lumaBytes());
+    copy(job.textures[2], planes.chromaWidth(), planes.chromaHeight(), GL_RED, planes.lumaBytes() + planes.chromaBytes());
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+}
+
 void PlaneUploads::Drop(Entry* held) {
-  Unmap(*held);
+  UnmapBuffer(*held);
   held->state = Entry::State::Free;
 }
 
@@ -120,7 +149,7 @@ void PlaneUploads::Return(const std::shared_ptr<vorn::PlaneBuffer>& buffer) {
   // is revoked for good, and the memory is lent on under a new one.
   entry->lent->Revoke();
   entry->lent.reset();
-  Unmap(*entry);
+  UnmapBuffer(*entry);
   entry->state = Entry::State::Free;
 }
 

@@ -1,15 +1,16 @@
 #pragma once
 // The pixel-buffer objects movie pictures are uploaded from. Each is lent mapped to a decoder
 // (vorn::PlaneBuffer), which writes a picture's planes into it on its own thread; once the
-// picture is shown the buffer is held for its texture, unmapped and copied into the plane
-// textures when the texture is next drawn or copied, then fenced, and lent again once the GPU
-// has read it. The main thread only maps, unmaps and queues the copy: it never touches the
-// pixels, and with a GPU that copies on its own it never waits for it.
+// picture is shown the buffer is held for its texture, unmapped and copied into plane textures
+// (CopyPlanes, by the upload thread or the main thread), then fenced, and lent again once the
+// GPU has read it. The main thread only maps and unmaps: it never touches the pixels.
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <vector>
 
 #include "desktop/gl/gl.hpp"
+#include "desktop/gl/plane_upload_thread.hpp"
 #include "vorn/render/picture_planes.hpp"
 #include "vorn/render/plane_buffer.hpp"
 
@@ -29,19 +30,26 @@ class PlaneUploads {
   std::shared_ptr<vorn::PlaneBuffer> Lend(std::size_t bytes);
   // Takes back a lent buffer holding a shown picture; null when it is not one of these.
   Entry* Hold(const std::shared_ptr<vorn::PlaneBuffer>& buffer);
-  // Copies a held picture into its plane textures (luma, then one or two chroma) and frees it.
-  void Upload(Entry* held, const vorn::PicturePlanes& planes, const GLuint (&textures)[3]);
-  // A held picture replaced before it was uploaded.
+  // A held picture's buffer unmapped, for CopyPlanes; 0 when the driver lost its contents
+  // (the picture is then dropped).
+  GLuint Unmap(Entry* held);
+  // The copy out of an unmapped buffer has been queued; `fence` (taken over) follows it.
+  void Copied(Entry* held, GLsync fence);
+  // A held picture replaced before it was copied.
   void Drop(Entry* held);
   // A lent buffer given up, perhaps still being written.
   void Return(const std::shared_ptr<vorn::PlaneBuffer>& buffer);
 
  private:
   Entry* Find(const vorn::PlaneBuffer& buffer);
-  bool Unmap(Entry& entry);
+  bool UnmapBuffer(Entry& entry);
 
   vorn::TextureDevice& owner_;
   std::vector<std::unique_ptr<Entry>> entries_;  // stay put: held ones are pointed at
 };
+
+// Copies the planes in the job's buffer into its textures (luma, then one or two chroma
+// planes), on the current context.
+void CopyPlanes(const PlaneUploadThread::Job& job);
 
 }  // namespace desktop::gl

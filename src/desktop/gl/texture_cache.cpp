@@ -1,5 +1,8 @@
 #include "desktop/gl/texture_cache.hpp"
 
+#include <thread>
+#include <utility>
+
 #include "vorn/render/render_texture.hpp"
 
 namespace desktop::gl {
@@ -25,27 +28,18 @@ bool Mipmapped(const vorn::Texture& texture) {
 
 }  // namespace
 
-// Storage for one plane: 8- or 16-bit samples, one channel (or two for interleaved chroma).
-void AllocatePlane(GLuint texture, int width, int height, int channels, int bytesPerSample) {
-  static constexpr GLint kFormats[2][2] = {{GL_R8, GL_RG8}, {GL_R16, GL_RG16}};
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexImage2D(GL_TEXTURE_2D, 0, kFormats[bytesPerSample - 1][channels - 1], width, height, 0, channels == 1 ? GL_RED : GL_RG,
-               bytesPerSample == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_BYTE, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-}
-
 TextureCache::TextureCache(PlaneUploads& uploads, ScaledCopy& converter)
     : uploads_(uploads), converter_(converter), white_(OnePixel(255, 255, 255, 255)), black_(OnePixel(0, 0, 0, 0)) {}
 
 TextureCache::Entry& TextureCache::EntryFor(const vorn::Texture& texture) {
-  auto [it, added] = entries_.try_emplace(&texture);
-  Entry& entry = it->second;
+  auto found = entries_.try_emplace(&texture);
   // Another texture created where a destroyed one lived.
-  if (!added && entry.handle.get() != &texture) {
-    LeavePlanes(entry);
-    entry = Entry{};
+  if (!found.second && found.first->second.handle.get() != &texture) {
+    LeavePlanes(found.first->second);
+    entries_.erase(found.first);
+    found = entries_.try_emplace(&texture);
   }
+  Entry& entry = found.first->second;
   if (!entry.texture) {
     entry.handle = vorn::Handle<const vorn::Texture>(&texture);
     entry.texture = MakeTexture();
@@ -82,8 +76,9 @@ GLuint TextureCache::Get(const vorn::Texture& texture) {
   Entry& entry = EntryFor(texture);
   const bool stale = !entry.uploaded || entry.version != texture.version();
   if (!stale && entry.planes.current) {
+    const PictureBinding planes = PlaneBinding(entry, texture);
+    if (!planes.texture) return 0;  // the first picture is still on its way
     if (!entry.planes.converted) {
-      const PictureBinding planes = PlaneBinding(entry, texture);
       Allocate(entry, texture, nullptr);
       converter_.Copy(planes, texture.width(), texture.height(), entry.texture.get(), texture.width(), texture.height());
       entry.planes.converted = true;
@@ -118,54 +113,95 @@ void TextureCache::MarkWrittenOnGpu(const vorn::Texture& texture) {
 
 void TextureCache::ShowPlanes(const vorn::Texture& texture, const vorn::PicturePlanes& planes, PlaneUploads::Entry* held) {
   Entry& entry = EntryFor(texture);
-  if (entry.planes.pending) uploads_.Drop(entry.planes.pending);  // never drawn: the newer one replaces it
-  entry.planes.pending = held;
-  entry.planes.layout = planes;
-  entry.planes.current = true;
-  entry.planes.converted = false;
+  Planes& p = entry.planes;
+  if (p.waiting) uploads_.Drop(p.waiting);  // never copied: the newer one replaces it
+  p.waiting = held;
+  p.waitingLayout = planes;
+  p.current = true;
   entry.uploaded = true;
   entry.version = texture.version();
+  Advance(p);
+}
+
+void TextureCache::Advance(Planes& p) {
+  if (p.copying) {
+    GLsync fence = p.job.fence.load(std::memory_order_acquire);
+    const bool copied = p.copiedInOrder || (fence && glClientWaitSync(fence, 0, 0) != GL_TIMEOUT_EXPIRED);
+    if (!copied) return;
+    uploads_.Copied(p.copying, fence);
+    p.copying = nullptr;
+    p.job.fence.store(nullptr);
+    p.front = 1 - p.front;
+    p.layout = p.copyingLayout;
+    p.shown = true;
+    p.converted = false;
+  }
+  if (p.waiting) StartCopy(p);
+}
+
+void TextureCache::StartCopy(Planes& p) {
+  PlaneUploads::Entry* held = std::exchange(p.waiting, nullptr);
+  const vorn::PicturePlanes& layout = p.waitingLayout;
+  PlaneSet& set = p.sets[static_cast<size_t>(1 - p.front)];
+  if (!set.textures[0])
+    for (Texture& plane : set.textures) plane = MakeTexture();
+  const GLuint buffer = uploads_.Unmap(held);
+  if (!buffer) return;  // lost while mapped: the picture before it stays
+  p.copying = held;
+  p.copyingLayout = layout;
+  p.job.buffer = buffer;
+  p.job.planes = layout;
+  p.job.textures = {set.textures[0].get(), set.textures[1].get(), set.textures[2].get()};
+  // Storage is made where the copy runs: at 4K making it costs tens of milliseconds.
+  p.job.allocate = !(set.allocated == layout);
+  set.allocated = layout;
+  p.copiedInOrder = !uploadThread_;
+  if (uploadThread_) {
+    // Draws already queued here may still read the set; the thread waits for them.
+    p.job.after = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
+    uploadThread_->Submit(p.job);
+    return;
+  }
+  CopyPlanes(p.job);
+  p.job.fence.store(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
+  Advance(p);
 }
 
 void TextureCache::LeavePlanes(Entry& entry) {
-  if (entry.planes.pending) uploads_.Drop(entry.planes.pending);
-  entry.planes.pending = nullptr;
-  entry.planes.current = false;
+  Planes& p = entry.planes;
+  if (p.waiting) uploads_.Drop(p.waiting);
+  p.waiting = nullptr;
+  while (p.copying) {  // the thread is writing into the other set: a few milliseconds at most
+    Advance(p);
+    if (p.copying) std::this_thread::yield();
+  }
+  p.current = false;
+}
+
+TextureCache::~TextureCache() {
+  for (auto& [texture, entry] : entries_) LeavePlanes(entry);
 }
 
 PictureBinding TextureCache::PlaneBinding(Entry& entry, const vorn::Texture& texture) {
-  Planes& planes = entry.planes;
-  const vorn::PicturePlanes& layout = planes.layout;
-  const bool first = !planes.textures[0];
-  if (first)
-    for (Texture& plane : planes.textures) plane = MakeTexture();
-  if (first || !(planes.allocated == layout)) {
-    AllocatePlane(planes.textures[0].get(), layout.width, layout.height, 1, layout.bytesPerSample);
-    const int chromaChannels = layout.planeCount == 2 ? 2 : 1;
-    AllocatePlane(planes.textures[1].get(), layout.chromaWidth(), layout.chromaHeight(), chromaChannels, layout.bytesPerSample);
-    if (layout.planeCount == 3)
-      AllocatePlane(planes.textures[2].get(), layout.chromaWidth(), layout.chromaHeight(), 1, layout.bytesPerSample);
-    planes.allocated = layout;
-    planes.filter = texture.filterMode() == vorn::FilterMode::Point ? vorn::FilterMode::Bilinear : vorn::FilterMode::Point;
-  }
-  if (planes.filter != texture.filterMode()) {
-    for (const Texture& plane : planes.textures) {
+  Planes& p = entry.planes;
+  Advance(p);
+  if (!p.shown) return {};
+  PlaneSet& set = p.sets[static_cast<size_t>(p.front)];
+  if (!set.filterSet || set.filter != texture.filterMode()) {
+    for (const Texture& plane : set.textures) {
       glBindTexture(GL_TEXTURE_2D, plane.get());
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GlFilter(texture.filterMode()));
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GlFilter(texture.filterMode()));
     }
-    planes.filter = texture.filterMode();
-  }
-  if (planes.pending) {
-    const GLuint textures[3] = {planes.textures[0].get(), planes.textures[1].get(), planes.textures[2].get()};
-    uploads_.Upload(planes.pending, layout, textures);
-    planes.pending = nullptr;
+    set.filter = texture.filterMode();
+    set.filterSet = true;
   }
   PictureBinding binding;
-  binding.texture = planes.textures[0].get();
-  binding.chroma = {planes.textures[1].get(), planes.textures[2].get()};
-  binding.planes = layout.planeCount;
-  binding.toRgb = layout.toRgb;
+  binding.texture = set.textures[0].get();
+  binding.chroma = {set.textures[1].get(), set.textures[2].get()};
+  binding.planes = p.layout.planeCount;
+  binding.toRgb = p.layout.toRgb;
   return binding;
 }
 

@@ -2,14 +2,17 @@
 // GPU copies of the engine's textures, uploaded again whenever a texture's pixel version
 // changes (a decoded movie frame, a CPU copy). A texture written on the GPU (a scaled copy
 // into a render texture) is marked current, so its stale CPU pixels are not uploaded over it.
-// A movie texture shown as YUV planes keeps them in plane textures, uploaded from the picture's
-// pixel-buffer object when it is first read; picture samplers read the planes as they are, and
-// anything that needs RGBA gets them converted on the GPU once per picture.
+// A movie texture shown as YUV planes keeps them in two sets of plane textures: one is drawn
+// from while the next picture is copied into the other out of its pixel-buffer object (by the
+// upload thread when there is one, else at once), and they swap once the copy is done. Picture
+// samplers read the planes as they are; anything that needs RGBA gets them converted on the GPU
+// once per picture.
 #include <array>
 #include <cstdint>
 #include <unordered_map>
 
 #include "desktop/gl/gl.hpp"
+#include "desktop/gl/plane_upload_thread.hpp"
 #include "desktop/gl/plane_uploads.hpp"
 #include "desktop/gl/scaled_copy.hpp"
 #include "desktop/gl/shader_program.hpp"
@@ -23,6 +26,11 @@ class TextureCache {
  public:
   // Planes come from `uploads`; `converter` turns them into RGBA where that is asked for.
   TextureCache(PlaneUploads& uploads, ScaledCopy& converter);
+  ~TextureCache();
+  TextureCache(const TextureCache&) = delete;
+  TextureCache& operator=(const TextureCache&) = delete;
+  // Copies of planes go to `thread` from now on (null: on the calling thread); before the first.
+  void UploadOn(PlaneUploadThread* thread) { uploadThread_ = thread; }
 
   // The texture's GPU name, its pixels uploaded if they changed; 0 while it has no content
   // (a render texture before Create that the GPU has not written either).
@@ -45,14 +53,25 @@ class TextureCache {
   void Prune();
 
  private:
-  struct Planes {
+  struct PlaneSet {
     std::array<Texture, 3> textures;  // luma, then Cb and Cr or the interleaved CbCr
-    vorn::PicturePlanes layout;       // of the picture uploaded last or waiting
-    vorn::PicturePlanes allocated;    // what the textures' storage was made for
-    bool current = false;             // the planes are the texture's content
-    bool converted = false;           // the RGBA texture holds them too
-    PlaneUploads::Entry* pending = nullptr;  // the picture to upload before they are read
+    vorn::PicturePlanes allocated;    // what their storage was made for
     vorn::FilterMode filter = vorn::FilterMode::Bilinear;
+    bool filterSet = false;
+  };
+  struct Planes {
+    std::array<PlaneSet, 2> sets;
+    int front = 0;                    // the set drawn from
+    bool shown = false;               // the front set holds a picture, laid out as `layout`
+    vorn::PicturePlanes layout;
+    bool current = false;             // the planes are the texture's content
+    bool converted = false;           // the RGBA texture holds the front picture too
+    PlaneUploads::Entry* copying = nullptr;  // the picture on its way into the other set
+    vorn::PicturePlanes copyingLayout;
+    bool copiedInOrder = false;       // copied on this context: drawable at once
+    PlaneUploadThread::Job job;
+    PlaneUploads::Entry* waiting = nullptr;  // the newest picture, for when the other set is free
+    vorn::PicturePlanes waitingLayout;
   };
   struct Entry {
     vorn::Handle<const vorn::Texture> handle;
@@ -70,11 +89,15 @@ class TextureCache {
   void Allocate(Entry& entry, const vorn::Texture& texture, const void* pixels);
   // The planes hold no picture any more (the CPU pixels or the GPU's RGBA replaced them).
   void LeavePlanes(Entry& entry);
-  // The planes' binding, the waiting picture uploaded first.
+  // Swaps in a copied picture and starts copying the waiting one.
+  void Advance(Planes& planes);
+  void StartCopy(Planes& planes);
+  // The front set's binding (its texture 0 while no picture has arrived).
   PictureBinding PlaneBinding(Entry& entry, const vorn::Texture& texture);
 
   PlaneUploads& uploads_;
   ScaledCopy& converter_;
+  PlaneUploadThread* uploadThread_ = nullptr;
   Texture white_;
   Texture black_;
   std::unordered_map<const vorn::Texture*, Entry> entries_;

@@ -10,9 +10,12 @@
 #include "vorn/text/text_mesh.hpp"
 
 #if defined(__SANITIZE_THREAD__)
-// Mesa's software rasteriser runs its own uninstrumented worker threads; ThreadSanitizer cannot
-// see their synchronisation. (One definition serves the whole test program.)
-extern "C" const char* __tsan_default_suppressions() { return "race:swrast_dri.so\n"; }
+// Mesa's software rasteriser and FFmpeg (the movie tests) run their own uninstrumented worker
+// threads; ThreadSanitizer cannot see their synchronisation. (One definition serves the whole
+// test program.)
+extern "C" const char* __tsan_default_suppressions() {
+  return "race:swrast_dri.so\nrace:libavcodec.so\nrace:libavutil.so\nrace:libswscale.so\nrace:libswresample.so\n";
+}
 #endif
 
 namespace desktop::gl {

@@ -141,72 +141,97 @@ struct LayoutCase {
   const char* name;
   int planeCount;
   int bytesPerSample;
+  bool uploadThread;  // else copied on the main thread
 };
 
-class MovieShaderPlanesTest : public testing::SceneFixture, public ::testing::WithParamInterface<LayoutCase> {};
+class MovieShaderPlanesTest : public testing::SceneFixture, public ::testing::WithParamInterface<LayoutCase> {
+ protected:
+  void SetUp() override {
+    testing::SceneFixture::SetUp();
+    if (GetParam().uploadThread) renderer->SetUploadContext(testing::SharedContext().CreateShared());
+    planes.width = 16;
+    planes.height = 8;
+    planes.planeCount = GetParam().planeCount;
+    planes.bytesPerSample = GetParam().bytesPerSample;
+    planes.toRgb = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
+  }
 
-// A picture shown as planes of each layout, with a conversion that routes Y, Cb and Cr straight
-// to red, green and blue: every shader that draws movies shows (200, 100, 50), so each plane
-// reaches its channel through the material's picture sampler.
-TEST_P(MovieShaderPlanesTest, EveryMovieShaderDrawsThePlanes) {
+  // Shows a picture of one colour whose Y, Cb and Cr are `y`, `cb` and `cr`.
+  void Show(vorn::RenderTexture& texture, std::uint8_t y, std::uint8_t cb, std::uint8_t cr) {
+    std::shared_ptr<vorn::PlaneBuffer> buffer = renderer->LendPlaneBuffer(planes.bytes());
+    ASSERT_NE(buffer, nullptr);
+    std::uint8_t* out = buffer->BeginWrite();
+    ASSERT_NE(out, nullptr);
+    // Samples of 8 or 16 bits (a word of 257 x v reads as v / 255), little-endian.
+    auto put = [&](size_t at, std::uint8_t value) {
+      if (planes.bytesPerSample == 1) {
+        out[at] = value;
+      } else {
+        out[2 * at] = out[2 * at + 1] = value;
+      }
+    };
+    const size_t luma = static_cast<size_t>(planes.width * planes.height);
+    const size_t chroma = static_cast<size_t>(planes.chromaWidth() * planes.chromaHeight());
+    for (size_t i = 0; i < luma; ++i) put(i, y);
+    for (size_t i = 0; i < chroma; ++i) {
+      if (planes.planeCount == 2) {
+        put(luma + 2 * i, cb);
+        put(luma + 2 * i + 1, cr);
+      } else {
+        put(luma + i, cb);
+        put(luma + chroma + i, cr);
+      }
+    }
+    buffer->EndWrite();
+    std::shared_ptr<vorn::PlaneBuffer> shown = buffer;
+    ASSERT_TRUE(renderer->ShowPlanes(texture, planes, shown));
+    EXPECT_NE(shown, nullptr) << "a buffer lent in place of the shown one";
+    renderer->ReturnPlaneBuffer(shown);
+  }
+  // Frames until the centre of the left eye is `expected` (at once without an upload thread).
+  bool Shows(const testing::Rgba& expected) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do {
+      Frame();
+      if (testing::Near(Centre(0), expected, 1)) return true;
+    } while (GetParam().uploadThread && std::chrono::steady_clock::now() < deadline);
+    return false;
+  }
+
   vorn::PicturePlanes planes;
-  planes.width = 16;
-  planes.height = 8;
-  planes.planeCount = GetParam().planeCount;
-  planes.bytesPerSample = GetParam().bytesPerSample;
-  planes.toRgb = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}}};
+};
+
+// Pictures shown as planes of each layout, with a conversion that routes Y, Cb and Cr straight
+// to red, green and blue: every shader that draws movies shows them, so each plane reaches its
+// channel through the material's picture sampler. Two pictures shown back to back end with the
+// second one on screen, whether the copies run on an upload thread or not.
+TEST_P(MovieShaderPlanesTest, EveryMovieShaderDrawsThePlanes) {
   auto& texture = engine.CreateAsset<vorn::RenderTexture>(planes.width, planes.height, 0, "movie");
   ASSERT_TRUE(texture.Create());
-  std::shared_ptr<vorn::PlaneBuffer> buffer = renderer->LendPlaneBuffer(planes.bytes());
-  ASSERT_NE(buffer, nullptr);
-  std::uint8_t* out = buffer->BeginWrite();
-  ASSERT_NE(out, nullptr);
-  // Samples of 8 or 16 bits (a word of 257 x v reads as v / 255), little-endian.
-  auto put = [&](size_t at, std::uint8_t value) {
-    if (planes.bytesPerSample == 1) {
-      out[at] = value;
-    } else {
-      out[2 * at] = out[2 * at + 1] = value;
-    }
-  };
-  const size_t luma = static_cast<size_t>(planes.width * planes.height);
-  const size_t chroma = static_cast<size_t>(planes.chromaWidth() * planes.chromaHeight());
-  for (size_t i = 0; i < luma; ++i) put(i, 200);
-  for (size_t i = 0; i < chroma; ++i) {
-    if (planes.planeCount == 2) {
-      put(luma + 2 * i, 100);
-      put(luma + 2 * i + 1, 50);
-    } else {
-      put(luma + i, 100);
-      put(luma + chroma + i, 50);
-    }
-  }
-  buffer->EndWrite();
-  std::shared_ptr<vorn::PlaneBuffer> shown = buffer;
-  ASSERT_TRUE(renderer->ShowPlanes(texture, planes, shown));
-  EXPECT_NE(shown, buffer) << "a fresh buffer in place of the shown one";
-  renderer->ReturnPlaneBuffer(shown);
-
   for (const char* shader : {"Vantrel/Screen", "PicoChromaKey", "Skybox/Panoramic"}) {
     vorn::Material& material = engine.CreateAsset<vorn::Material>(&Shader(shader), shader);
     material.SetMainTexture(&texture);
-    const bool sky = std::string_view(shader).starts_with("Skybox");
     vorn::Node* quad = nullptr;
-    if (sky) {
+    if (std::string_view(shader).starts_with("Skybox")) {
       scene.skybox = &material;
       camera->SetClearFlags(vorn::CameraClearFlags::Skybox);
     } else {
       quad = &Quad({0, 0, 2}, 3, material);
     }
-    Frame();
-    EXPECT_TRUE(testing::Near(Centre(0), {200, 100, 50, 255}, 1)) << shader;
+    Show(texture, 200, 100, 50);
+    EXPECT_TRUE(Shows({200, 100, 50, 255})) << shader;
+    Show(texture, 10, 20, 30);
+    Show(texture, 40, 150, 90);
+    EXPECT_TRUE(Shows({40, 150, 90, 255})) << shader;
     if (quad) engine.DestroyImmediate(*quad);
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, MovieShaderPlanesTest,
-                         ::testing::Values(LayoutCase{"ThreePlanes", 3, 1}, LayoutCase{"Nv12", 2, 1},
-                                           LayoutCase{"ThreePlanes16Bit", 3, 2}),
+                         ::testing::Values(LayoutCase{"ThreePlanes", 3, 1, false}, LayoutCase{"Nv12", 2, 1, false},
+                                           LayoutCase{"ThreePlanes16Bit", 3, 2, false},
+                                           LayoutCase{"ThreePlanesOnAnUploadThread", 3, 1, true},
+                                           LayoutCase{"Nv12OnAnUploadThread", 2, 1, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

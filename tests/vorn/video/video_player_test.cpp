@@ -438,8 +438,7 @@ class PlaneDevice final : public TextureDevice {
 
 class VideoPlanesTest : public VideoPlayerTest {
  protected:
-  VideoPlanesTest() { engine.services().Provide<TextureDevice>(&device); }
-  ~VideoPlanesTest() override { engine.services().Provide<TextureDevice>(nullptr); }
+  VideoPlanesTest() : deviceService(engine.services().Provide<TextureDevice>(device)) {}
 
   // The RGB the device would show at (x, y) of the last picture, from its planes and conversion.
   std::array<int, 3> PlanesRgb(int x, int y) const {
@@ -458,6 +457,7 @@ class VideoPlanesTest : public VideoPlayerTest {
   }
 
   PlaneDevice device{engine};  // outlives the players, as a renderer does
+  ServiceRegistration deviceService;
 };
 
 // A target of the movie's size gets its pictures as the decoder's planes, with the conversion
@@ -516,7 +516,7 @@ TEST_F(VideoPlanesTest, LentBuffersGoBackOnStopAndRevokedOnesEndThePlanes) {
   const int before = device.shown;
   ASSERT_TRUE(RunUntil([&] { return device.shown > before + 2; }));
   device.RevokeAll();
-  engine.services().Provide<TextureDevice>(nullptr);  // the CPU device from now on
+  deviceService.Withdraw();  // the CPU device from now on
   const std::uint64_t version = texture.version();
   ASSERT_TRUE(RunUntil([&] { return texture.version() != version && player.frame() > 10; }));
   ExpectTestPattern(texture.pixels(), 640, 360);
