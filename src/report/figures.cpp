@@ -136,7 +136,34 @@ Color Heat(double f) {
   return {a.r + (b.r - a.r) * u, a.g + (b.g - a.g) * u, a.b + (b.b - a.b) * u, a.a + (b.a - a.a) * u};
 }
 
-void DrawGaze(cairo_t* cr, double w, double h, const Session& s, const Analysis& a) {
+// The movie's picture filling (x, y, w, h), faded so the heat stands out.
+void DrawPicture(cairo_t* cr, const MoviePicture& picture, double x, double y, double w, double h) {
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, picture.width, picture.height);
+  cairo_surface_flush(image);
+  unsigned char* pixels = cairo_image_surface_get_data(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  for (int row = 0; row < picture.height; ++row)
+    for (int column = 0; column < picture.width; ++column) {
+      const std::uint8_t* rgb = &picture.rgb[(static_cast<std::size_t>(row) * picture.width + column) * 3];
+      auto* pixel = reinterpret_cast<std::uint32_t*>(pixels + row * stride) + column;
+      *pixel = (std::uint32_t{rgb[0]} << 16) | (std::uint32_t{rgb[1]} << 8) | rgb[2];
+    }
+  cairo_surface_mark_dirty(image);
+  cairo_save(cr);
+  cairo_rectangle(cr, x, y, w, h);
+  cairo_clip(cr);
+  cairo_translate(cr, x, y);
+  cairo_scale(cr, w / picture.width, h / picture.height);
+  cairo_set_source_surface(cr, image, 0, 0);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  cairo_surface_destroy(image);
+  SetColor(cr, {1, 1, 1, 0.55});
+  cairo_rectangle(cr, x, y, w, h);
+  cairo_fill(cr);
+}
+
+void DrawGaze(cairo_t* cr, double w, double h, const Session& s, const Analysis& a, const std::optional<MoviePicture>& picture) {
   const GazeHeatMap& map = a.heatMap;
   const double mapW = std::min(w - 190, 2 * (h - 42));
   const double mapH = mapW / 2;
@@ -145,6 +172,7 @@ void DrawGaze(cairo_t* cr, double w, double h, const Session& s, const Analysis&
   SetColor(cr, {0.93, 0.94, 0.96});
   cairo_rectangle(cr, x0, y0, mapW, mapH);
   cairo_fill(cr);
+  if (picture) DrawPicture(cr, *picture, x0, y0, mapW, mapH);
   const double largest = *std::max_element(map.share.begin(), map.share.end());
   const double cw = mapW / GazeHeatMap::kColumns, ch = mapH / GazeHeatMap::kRows;
   for (int r = 0; r < GazeHeatMap::kRows; ++r)
@@ -231,6 +259,8 @@ void DrawGaze(cairo_t* cr, double w, double h, const Session& s, const Analysis&
   y += 11;
   DrawText(cr, bx, y, map.fromGaze ? "map: combined gaze" : "map: head direction (no eye data)");
   y += 11;
+  DrawText(cr, bx, y, picture ? "under it: the movie's first picture" : "the movie's picture was not found");
+  y += 11;
   if (map.halfSphere) DrawText(cr, bx, y, fmt::format("{:.0f} % behind the 180° picture", map.outsidePicture * 100));
   // The colour scale.
   y = y0 + mapH - 10;
@@ -271,7 +301,8 @@ void DrawPupil(cairo_t* cr, double w, double h, const Session& s, const Analysis
 
 }  // namespace
 
-std::vector<Figure> ReportFigures(const Session& session, const Analysis& analysis) {
+std::vector<Figure> ReportFigures(const Session& session, const Analysis& analysis,
+                                  const std::optional<MoviePicture>& picture) {
   const auto bind = [&](auto draw) {
     return [&session, &analysis, draw](cairo_t* cr, double w, double h) { draw(cr, w, h, session, analysis); };
   };
@@ -291,7 +322,9 @@ std::vector<Figure> ReportFigures(const Session& session, const Analysis& analys
                      "Time spent on each part of the movie's picture (latitude-longitude, the picture's centre straight "
                      "ahead, as the sky shows it), from head pose and gaze; beside it the share of the gaze on the "
                      "breathing guide and the session video.",
-                     720, 250, bind(DrawGaze)});
+                     720, 250, [&session, &analysis, &picture](cairo_t* cr, double w, double h) {
+                       DrawGaze(cr, w, h, session, analysis, picture);
+                     }});
   figures.push_back({"pupil", "Pupil size and picture brightness",
                      "Pupil diameter (mean of both eyes, per second) against the brightness of the movie's picture "
                      "(its 8 x 8 luminance grid: the whole picture, and the cell the person looked at).",

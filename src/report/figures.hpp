@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "report/analysis.hpp"
+#include "report/movie_picture.hpp"
 #include "report/session.hpp"
 
 namespace vantrel::report {
@@ -22,7 +23,13 @@ struct Figure {
 };
 
 // In the report's order; a figure for every section, also when the session lacks its data
-// (the figure then says what is missing).
-std::vector<Figure> ReportFigures(const Session& session, const Analysis& analysis);
+// (the figure then says what is missing). `picture` (may be absent) lies under the heat-map;
+// the figures refer to all three until they are drawn.
+std::vector<Figure> ReportFigures(const Session& session, const Analysis& analysis,
+                                  const std::optional<MoviePicture>& picture);
+
+// The size the heat-map's movie picture is decoded at: twice the drawn size, for sharp pages.
+inline constexpr int kHeatMapPictureWidth = 880;
+inline constexpr int kHeatMapPictureHeight = 440;
 
 }  // namespace vantrel::report

@@ -244,6 +244,7 @@ void ReadTelemetryStream(const std::filesystem::path& file, double originSeconds
     summary.skippedTicks = static_cast<int>(Int(context, "skippedTicks"));
     summary.projection = Text(context, "projection");
     if (!summary.projection.empty()) out.projection = summary.projection;
+    if (const std::string hash = Text(context, "mainHash"); !hash.empty()) out.mainHash = hash;
     const json::value* valid = context.if_contains("luminanceValid");
     if (valid && valid->is_bool() && valid->as_bool()) {
       const auto grid = Base64Decode(Text(context, "luma8x8"));
@@ -333,6 +334,7 @@ Session LoadSession(const std::filesystem::path& dataDirectory, std::optional<in
     event.epochMs = Int(line, "epochMs");
     event.t = seconds(event.epochMs);
     event.name = Text(line, "event");
+    if (event.name == "hostStarted") session.package = Text(line, "package");
     event.fields = std::move(line);
     end = std::max(end, event.t);
     session.events.push_back(std::move(event));

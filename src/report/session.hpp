@@ -100,6 +100,7 @@ struct TelemetryRecord {
   std::vector<TelemetryPacketSummary> packets;
   std::int64_t skippedTicks = 0;
   std::string projection;  // the movie format asked for ("" without telemetry)
+  std::string mainHash;    // identity of the main movie (hash of its address)
   std::int64_t fileProblems = 0;
 };
 
@@ -109,6 +110,7 @@ struct Session {
   int sessionsInDirectory = 1;
   std::int64_t startEpochMs = 0;
   double durationSeconds = 0;
+  std::string package;  // the host's package name (from its start event)
   std::vector<HostEvent> events;
   RelayRecord relay;
   TelemetryRecord telemetry;

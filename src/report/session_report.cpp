@@ -95,6 +95,13 @@ std::vector<std::pair<double, std::string>> PhaseRows(const Analysis& a) {
   return rows;
 }
 
+std::optional<MoviePicture> Picture(const Session& s) {
+  const std::string& projection = s.telemetry.projection;
+  const std::string layout = projection.ends_with("_sbs") ? "_sbs" : projection.ends_with("_tb") ? "_tb" : "";
+  return FindMoviePicture(s.dataDirectory, s.package, s.telemetry.mainHash, layout, kHeatMapPictureWidth,
+                          kHeatMapPictureHeight);
+}
+
 std::vector<std::string> Notes(const Session& s) {
   std::vector<std::string> notes;
   notes.push_back(s.relay.senderTimed
@@ -185,7 +192,8 @@ nav a {{ margin-right: 1em; }}
                  HtmlEscape(StartText(s)), HtmlEscape(StartText(s)), HtmlEscape(ClockText(s.durationSeconds)),
                  HtmlEscape(s.dataDirectory.filename().string()),
                  s.sessionsInDirectory > 1 ? fmt::format(" · session {} of {}", s.number, s.sessionsInDirectory) : "");
-  const auto figures = ReportFigures(s, a);
+  const auto picture = Picture(s);
+  const auto figures = ReportFigures(s, a, picture);
   for (const Figure& f : figures) fmt::format_to(out, R"(<a href="#{}">{}</a>)", f.id, HtmlEscape(f.title));
   html += "</nav>\n<section id=\"summary\">\n<h2>Summary</h2>\n<table>\n";
   for (const auto& [label, value] : SummaryRows(s, a))
@@ -263,7 +271,8 @@ void WriteSessionReportPdf(const Session& s, const Analysis& a, const std::files
     }
   cairo_show_page(cr);
 
-  for (const Figure& f : ReportFigures(s, a)) {
+  const auto picture = Picture(s);
+  for (const Figure& f : ReportFigures(s, a, picture)) {
     SetColor(cr, palette::kText);
     SetFont(cr, 13, true);
     DrawText(cr, kMargin, kMargin - 8, f.title);

@@ -87,7 +87,9 @@ TEST_F(Exports, XdfReadsBackThroughLibxdf) {
   EXPECT_NE(std::find(names.begin(), names.end(), "movieFirstFrame"), names.end());
   EXPECT_NE(std::find(names.begin(), names.end(), "relay disconnected"), names.end());
   for (const auto& [event, stream] : xdf.eventMap)
-    if (event.first == "movieFirstFrame") EXPECT_DOUBLE_EQ(event.second, 1.0);
+    if (event.first == "movieFirstFrame") {
+      EXPECT_DOUBLE_EQ(event.second, 1.0);
+    }
 }
 
 TEST_F(Exports, EdfPlusReadsBackThroughEdflibWithItsAnnotations) {

@@ -25,6 +25,7 @@
 #include "relay/simulator/hrv_analysis.hpp"
 #include "telemetry/base64.hpp"
 #include "telemetry/telemetry_context.hpp"
+#include "telemetry/telemetry_hash.hpp"
 #include "telemetry/telemetry_record.hpp"
 
 namespace vantrel::report::testing {
@@ -39,6 +40,7 @@ struct FixtureOptions {
   double lfHfFirst = 2, lfHfLast = 6;
   std::int64_t startEpochMs = 1'800'000'000'000;
   bool telemetry = true;
+  std::string movieAddress = "/sdcard/Movies/card.mp4";  // what the telemetry's mainHash is of
 };
 
 class SessionFixture {
@@ -197,6 +199,7 @@ class SessionFixture {
       }
       PicoHeadsetTelemetry::Context context;
       context.projection = "360";
+      context.mainHash = TelemetryHash(o_.movieAddress);
       context.skippedTicks = first == 600 ? 2 : 0;
       context.aoiAndBreathing = Base64Encode(aoi);
       context.luminanceValid = true;

@@ -12,6 +12,7 @@
 #include "report/session.hpp"
 #include "report/session_report.hpp"
 #include "session_fixture.hpp"
+#include "test_movie.hpp"
 
 namespace {
 
@@ -26,14 +27,17 @@ std::string Read(const std::filesystem::path& file) {
 
 TEST(SessionReport, ThePageIsSelfContainedAndItsFiguresKeepTheirOwnIds) {
   const SessionFixture fixture;
+  vantrel::report::testing::MakeMovie(fixture.path() / "sdcard/Movies/card.mp4", "hstack", 64, 64);
   const auto session = LoadSession(fixture.path());
   const auto analysis = Analyse(session);
   const std::string html = SessionReportHtml(session, analysis);
 
-  // Nothing to fetch: no scripts, style sheets, pictures or fonts from anywhere.
+  // Nothing to fetch: no scripts, style sheets, pictures or fonts from anywhere; the movie's
+  // picture under the heat-map is in the page itself.
+  EXPECT_NE(html.find("data:image/png;base64,"), std::string::npos);
   for (const char* tag : {"<script", "<link", "<img", "<iframe", "@import", "url(http"})
     EXPECT_EQ(html.find(tag), std::string::npos) << tag;
-  static const std::regex external(R"re((src|href)\s*=\s*"(?!#)([^"]*))re");
+  static const std::regex external(R"re((src|href)\s*=\s*"(?!#|data:)([^"]*))re");
   for (std::sregex_iterator it(html.begin(), html.end(), external), end; it != end; ++it)
     ADD_FAILURE() << "refers outside the page: " << (*it)[0];
 
