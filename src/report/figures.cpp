@@ -126,8 +126,8 @@ void DrawPacer(cairo_t* cr, double w, double h, const Session& s, const Analysis
 // Blue through yellow to red, for shares from 0 to the largest cell.
 Color Heat(double f) {
   f = std::clamp(f, 0.0, 1.0);
-  const Color stops[] = {{0.10, 0.15, 0.45, 0.0}, {0.10, 0.35, 0.85, 0.55}, {0.15, 0.75, 0.55, 0.7},
-                         {0.98, 0.85, 0.15, 0.85}, {0.85, 0.10, 0.10, 0.95}};
+  const Color stops[] = {{0.10, 0.15, 0.45, 0.35}, {0.10, 0.35, 0.85, 0.7}, {0.15, 0.75, 0.55, 0.8},
+                         {0.98, 0.85, 0.15, 0.9}, {0.85, 0.10, 0.10, 0.97}};
   const double p = f * 4;
   const int i = std::min(3, static_cast<int>(p));
   const double u = p - i;
@@ -158,7 +158,7 @@ void DrawPicture(cairo_t* cr, const MoviePicture& picture, double x, double y, d
   cairo_paint(cr);
   cairo_restore(cr);
   cairo_surface_destroy(image);
-  SetColor(cr, {1, 1, 1, 0.55});
+  SetColor(cr, {1, 1, 1, 0.72});
   cairo_rectangle(cr, x, y, w, h);
   cairo_fill(cr);
 }
