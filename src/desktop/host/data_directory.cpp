@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <system_error>
 #include <vector>
@@ -9,9 +10,17 @@
 namespace desktop {
 namespace {
 
-void MakePrivateDirectory(const std::filesystem::path& path) {
-  std::filesystem::create_directories(path);
-  ::chmod(path.c_str(), 0700);
+// Makes what is missing of `path`, each directory it creates private to the user. One that is
+// already there keeps its permissions: it may be a folder shared with a research group.
+void MakePrivateDirectories(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return;
+  if (path.has_parent_path() && path.parent_path() != path) MakePrivateDirectories(path.parent_path());
+  if (::mkdir(path.c_str(), 0700) == 0) return;
+  const int error = errno;
+  if (error != EEXIST || !std::filesystem::is_directory(path, ec))
+    throw std::filesystem::filesystem_error("cannot create the directory", path,
+                                            std::error_code(error == EEXIST ? ENOTDIR : error, std::generic_category()));
 }
 
 class DataDirectoryStorage final : public android::DeviceStorage {
@@ -55,7 +64,7 @@ class DataDirectoryStorage final : public android::DeviceStorage {
 }  // namespace
 
 DataDirectory::DataDirectory(std::filesystem::path root) : root_(std::move(root)) {
-  for (const auto& path : {root_, sharedPrefs(), telemetry(), sharedStorage(), privateFiles()}) MakePrivateDirectory(path);
+  for (const auto& path : {root_, sharedPrefs(), telemetry(), sharedStorage(), privateFiles()}) MakePrivateDirectories(path);
 }
 
 std::filesystem::path DataDirectory::DefaultRoot() {

@@ -15,7 +15,8 @@ namespace desktop {
 
 class DataDirectory {
  public:
-  // Creates the directory and its parts, private to the user.
+  // Creates the directory and its parts where they are missing, private to the user; a
+  // directory that is already there keeps its permissions.
   explicit DataDirectory(std::filesystem::path root);
   // $XDG_DATA_HOME/vantrel, else ~/.local/share/vantrel.
   static std::filesystem::path DefaultRoot();
