@@ -1,7 +1,12 @@
 #include "run_options.hpp"
 
 #include <charconv>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <limits>
+
+#include "review/report_reading.hpp"
 
 namespace vantrel::app {
 namespace {
@@ -57,6 +62,19 @@ PreferenceSetting ParsePreferenceSetting(std::string_view text) {
   else if (ParseInteger(value, number))
     setting.value = number;
   return setting;
+}
+
+std::vector<std::string> CheckReviewReport(const std::filesystem::path& file) {
+  const auto refuse = [&](const std::string& why) {
+    return OptionError("--review-report " + file.string() + ": " + why);
+  };
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec)) throw refuse("is a folder, not a report file");
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw refuse(std::string("cannot be read: ") + std::strerror(errno));
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  if (in.bad()) throw refuse(std::string("cannot be read: ") + std::strerror(errno));
+  return vantrel::pico::ReadReport(text).problems;
 }
 
 vorn::SceneOverride ParseFieldOverride(std::string_view text) {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "android/intent.hpp"
 #include "desktop/host/shared_prefs_file.hpp"
@@ -32,6 +33,11 @@ struct PreferenceSetting {
   desktop::PreferenceValue value;
 };
 PreferenceSetting ParsePreferenceSetting(std::string_view text);
+
+// --review-report FILE: one that cannot be read is a bad option (OptionError). What does not fit
+// in one that can is returned, one line per problem: the summary then shows what is sound of
+// it, or the default report.
+std::vector<std::string> CheckReviewReport(const std::filesystem::path& file);
 
 // --set Type.Field=VALUE: VALUE is read as JSON when it is JSON (numbers, true, [1, 2, 3],
 // "quoted"), else taken as a string.

@@ -129,7 +129,8 @@ ReportReading ReadReport(std::string_view text) {
     }
   }
   if (reading.report.pages.empty()) {
-    if (!reading.problems.empty()) reading.problems.push_back("the default report is shown instead");
+    // One line says what was wrong and what is shown for it.
+    if (!reading.problems.empty()) reading.problems.back() += "; the default report is shown instead";
     reading.report = DefaultReport();
   }
   reading.report.pages = SplitLongPages(std::move(reading.report.pages));

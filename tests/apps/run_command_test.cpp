@@ -99,8 +99,27 @@ INSTANTIATE_TEST_SUITE_P(
                 "PicoEyeTrackingStatus.EnableEyeTracking: expected a boolean"},
         Failure{"BadExtra", "test_rig", "--extra =5", 2, "--extra =5: expected NAME=VALUE"},
         Failure{"BadInput", "test_rig", "--input {files}/bad_input.json", 2, "/keys/0/key: unknown key \"MENU\""},
+        Failure{"MissingReviewReport", "training", "--review-report {files}/nope.json", 2,
+                "/nope.json: cannot be read: No such file or directory"},
+        Failure{"ReviewReportFolder", "review", "--review-report {files}", 2, ": is a folder, not a report file"},
         Failure{"UnknownOption", "test_rig", "--bogus", 2, "--bogus"}),
     [](const auto& info) { return info.param.name; });
+
+TEST_F(RunCommand, AReviewReportThatDoesNotFitIsNamedAtTheStartAndOnceWhenShown) {
+  std::ofstream(files_ / "cut.json") << R"({"title": "Summary", "pages": [{"title": "A")";
+  const Outcome run = Run("review --frames 5 --review-report " + (files_ / "cut.json").string());
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  const std::string start = "run: --review-report " + (files_ / "cut.json").string() + ": not readable as JSON";
+  EXPECT_EQ(run.output.find(start), 0u) << run.output;
+  // The card's own warning: one line, saying what was wrong and what is shown.
+  const std::string shown = "[PicoTrainingReview] Training report: ";
+  const auto at = run.output.find(shown);
+  ASSERT_NE(at, std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find(shown, at + 1), std::string::npos) << run.output;
+  const std::string line = run.output.substr(at, run.output.find('\n', at) - at);
+  EXPECT_NE(line.find("not readable as JSON"), std::string::npos) << line;
+  EXPECT_NE(line.find("; the default report is shown instead"), std::string::npos) << line;
+}
 
 TEST(VantrelHelp, ListsTheRunCommandAndItsOptions) {
   const Outcome help = Vantrel("run --help");

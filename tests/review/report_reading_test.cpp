@@ -113,6 +113,9 @@ struct BrokenCase {
   int score = -1;
 };
 
+const std::string kDefaultPage = "No summary data available:0";
+const std::string kDefaultShown = "the default report is shown instead";
+
 class BrokenReports : public ReportReadingTest, public ::testing::WithParamInterface<BrokenCase> {};
 
 TEST_P(BrokenReports, ShowTheSoundPagesOrTheDefaultReportAndSayWhatWasWrong) {
@@ -122,29 +125,31 @@ TEST_P(BrokenReports, ShowTheSoundPagesOrTheDefaultReportAndSayWhatWasWrong) {
   ASSERT_EQ(reading.problems.size(), GetParam().problems.size()) << ::testing::PrintToString(reading.problems);
   for (std::size_t i = 0; i < reading.problems.size(); ++i)
     EXPECT_THAT(reading.problems[i], HasSubstr(GetParam().problems[i]));
+  // The line that ends the reading says what is shown instead, and only then.
+  const bool fallback = !reading.problems.empty() && GetParam().shape == std::vector<std::string>{kDefaultPage};
+  for (std::size_t i = 0; i < reading.problems.size(); ++i)
+    EXPECT_EQ(reading.problems[i].ends_with("; " + kDefaultShown), fallback && i + 1 == reading.problems.size())
+        << reading.problems[i];
 }
-
-const std::string kDefaultPage = "No summary data available:0";
-const std::string kDefaultShown = "the default report is shown instead";
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, BrokenReports,
     ::testing::Values(
         BrokenCase{"Empty", "", {kDefaultPage}, {}},
         BrokenCase{
-            "NotJson", R"({"title": "Summary", "pages": [)", {kDefaultPage}, {"not readable as JSON", kDefaultShown}},
+            "NotJson", R"({"title": "Summary", "pages": [)", {kDefaultPage}, {"not readable as JSON"}},
         BrokenCase{"InvalidUtf8",
                    "{\"title\": \"\xC3\x28\", \"pages\": [{\"title\": \"A\"}]}",
                    {kDefaultPage},
-                   {"not readable as JSON", kDefaultShown}},
+                   {"not readable as JSON"}},
         BrokenCase{
-            "NotAnObject", R"([{"title": "A"}])", {kDefaultPage}, {"not a JSON object but an array", kDefaultShown}},
-        BrokenCase{"NoPages", R"({"title": "Mine", "score": 80})", {kDefaultPage}, {"no pages", kDefaultShown}},
-        BrokenCase{"NullPages", R"({"title": "Mine", "pages": null})", {kDefaultPage}, {"no pages", kDefaultShown}},
+            "NotAnObject", R"([{"title": "A"}])", {kDefaultPage}, {"not a JSON object but an array"}},
+        BrokenCase{"NoPages", R"({"title": "Mine", "score": 80})", {kDefaultPage}, {"no pages"}},
+        BrokenCase{"NullPages", R"({"title": "Mine", "pages": null})", {kDefaultPage}, {"no pages"}},
         BrokenCase{"PagesNotAnArray",
                    R"({"pages": {"title": "A"}})",
                    {kDefaultPage},
-                   {"/pages: expected an array, found an object", "no pages", kDefaultShown}},
+                   {"/pages: expected an array, found an object", "no pages"}},
         BrokenCase{"NullAndNumberPages",
                    R"({"score": 50, "pages": [null, {"title": "B"}, 7]})",
                    {"B:0"},
@@ -154,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"OnlyBrokenPages",
                    R"({"score": 50, "pages": [null, "A"]})",
                    {kDefaultPage},
-                   {"/pages/0", "/pages/1", "no pages", kDefaultShown}},
+                   {"/pages/0", "/pages/1", "no pages"}},
         BrokenCase{"BrokenRows",
                    R"({"pages": [{"title": "A", "rows": [null, {"label": "x"}, []]}]})",
                    {"A:1"},
@@ -174,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
             "AbsurdlyDeep",
             R"({"pages": [{"title": "A", "note": )" + std::string(100000, '[') + std::string(100000, ']') + "}]}",
             {kDefaultPage},
-            {"not readable as JSON", kDefaultShown}}),
+            {"not readable as JSON"}}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(ReportReadingTest, TheDefaultReportWithoutACatalogueShowsItsEnglishKeys) {

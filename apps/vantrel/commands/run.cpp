@@ -37,6 +37,10 @@ int RunScene(RunCommandOptions& o) {
     for (const auto& extra : o.extras) AddLaunchExtra(run.host.launchIntent, extra);
     for (const auto& set : o.sets) run.load.overrides.push_back(ParseFieldOverride(set));
     if (!o.relay.empty()) run.load.overrides.push_back(ParseRelayOverride(o.relay));
+    // Checked now: a report found wanting only at the summary would leave the person there.
+    if (!o.reviewReport.empty())
+      for (const std::string& problem : CheckReviewReport(o.reviewReport))
+        fmt::print(stderr, "run: --review-report {}: {}\n", o.reviewReport, problem);
   } catch (const OptionError& e) {
     fmt::print(stderr, "run: {}\n", e.what());
     return kExitBadOptions;
