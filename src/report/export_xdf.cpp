@@ -10,39 +10,25 @@
 #include <fmt/format.h>
 
 #include "report/export_streams.hpp"
+#include "report/markup.hpp"
 
 namespace vantrel::report {
 namespace {
 
-class Chunks {
- public:
-  void Chunk(std::uint16_t tag, const std::string& content) {
-    const std::uint64_t length = content.size() + 2;
-    if (length <= 0xFF) {
-      Byte(1);
-      Int(length, 1);
-    } else if (length <= 0xFFFFFFFF) {
-      Byte(4);
-      Int(length, 4);
-    } else {
-      Byte(8);
-      Int(length, 8);
-    }
-    Int(tag, 2);
-    out_ += content;
-  }
-  void Byte(std::uint8_t b) { out_ += static_cast<char>(b); }
-  void Int(std::uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out_ += static_cast<char>((v >> (8 * i)) & 0xFF);
-  }
-  std::string& text() { return out_; }
-
- private:
-  std::string out_;
-};
-
 void PutInt(std::string& s, std::uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+// A variable-length count: one byte saying how many bytes follow (1, 4 or 8).
+void PutCount(std::string& s, std::uint64_t n) {
+  const int bytes = n <= 0xFF ? 1 : n <= 0xFFFFFFFF ? 4 : 8;
+  s += static_cast<char>(bytes);
+  PutInt(s, n, bytes);
+}
+// A chunk: its length (of the tag and the content) as a count, the u16 tag, the content.
+void PutChunk(std::string& s, std::uint16_t tag, const std::string& content) {
+  PutCount(s, content.size() + 2);
+  PutInt(s, tag, 2);
+  s += content;
 }
 void PutDouble(std::string& s, double v) {
   std::uint64_t bits;
@@ -54,34 +40,6 @@ void PutFloat(std::string& s, float v) {
   std::memcpy(&bits, &v, 4);
   PutInt(s, bits, 4);
 }
-// A variable-length count: one byte saying how many bytes follow (1, 4 or 8).
-void PutCount(std::string& s, std::uint64_t n) {
-  if (n <= 0xFF) {
-    s += static_cast<char>(1);
-    PutInt(s, n, 1);
-  } else if (n <= 0xFFFFFFFF) {
-    s += static_cast<char>(4);
-    PutInt(s, n, 4);
-  } else {
-    s += static_cast<char>(8);
-    PutInt(s, n, 8);
-  }
-}
-
-std::string Xml(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 std::string StreamHeader(std::uint32_t id, const std::string& name, const std::string& type, std::size_t channels,
                          double rate, std::string_view format, const std::string& channelXml) {
   std::string content;
@@ -90,7 +48,7 @@ std::string StreamHeader(std::uint32_t id, const std::string& name, const std::s
       "<?xml version=\"1.0\"?><info><name>{}</name><type>{}</type><channel_count>{}</channel_count>"
       "<nominal_srate>{}</nominal_srate><channel_format>{}</channel_format><source_id>vantrel-{}</source_id>"
       "<created_at>0</created_at><desc>{}</desc></info>",
-      Xml(name), Xml(type), channels, rate, format, Xml(name), channelXml);
+      EscapeMarkup(name), EscapeMarkup(type), channels, rate, format, EscapeMarkup(name), channelXml);
   return content;
 }
 
@@ -113,10 +71,9 @@ constexpr std::size_t kChunkSamples = 1024;
 }  // namespace
 
 void WriteXdf(const ExportData& data, const std::filesystem::path& file) {
-  Chunks xdf;
-  xdf.text() = "XDF:";
+  std::string xdf = "XDF:";
   const auto start = std::chrono::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(data.startEpochMs));
-  xdf.Chunk(1, fmt::format("<?xml version=\"1.0\"?><info><version>1.0</version><datetime>{:%Y-%m-%dT%H:%M:%S}Z</datetime>"
+  PutChunk(xdf, 1, fmt::format("<?xml version=\"1.0\"?><info><version>1.0</version><datetime>{:%Y-%m-%dT%H:%M:%S}Z</datetime>"
                            "<session_start_epoch_ms>{}</session_start_epoch_ms><clock>seconds since the session "
                            "start</clock></info>",
                            start, data.startEpochMs));
@@ -124,10 +81,10 @@ void WriteXdf(const ExportData& data, const std::filesystem::path& file) {
   for (const ExportStream& s : data.streams) {
     std::string channels = "<channels>";
     for (const ExportChannel& c : s.channels)
-      channels += fmt::format("<channel><label>{}</label><unit>{}</unit><type>{}</type></channel>", Xml(c.label), Xml(c.unit),
-                              Xml(s.type));
+      channels += fmt::format("<channel><label>{}</label><unit>{}</unit><type>{}</type></channel>", EscapeMarkup(c.label), EscapeMarkup(c.unit),
+                              EscapeMarkup(s.type));
     channels += "</channels>";
-    xdf.Chunk(2, StreamHeader(id, s.name, s.type, s.channels.size(), s.nominalRate, "float32", channels));
+    PutChunk(xdf, 2, StreamHeader(id, s.name, s.type, s.channels.size(), s.nominalRate, "float32", channels));
     for (std::size_t first = 0; first < s.samples(); first += kChunkSamples) {
       const std::size_t count = std::min(kChunkSamples, s.samples() - first);
       std::string content;
@@ -138,14 +95,14 @@ void WriteXdf(const ExportData& data, const std::filesystem::path& file) {
         PutDouble(content, s.times[i]);
         for (std::size_t c = 0; c < s.channels.size(); ++c) PutFloat(content, static_cast<float>(s.value(i, c)));
       }
-      xdf.Chunk(3, content);
+      PutChunk(xdf, 3, content);
     }
-    xdf.Chunk(5, std::string(reinterpret_cast<const char*>(kBoundary), sizeof kBoundary));
+    PutChunk(xdf, 5, std::string(reinterpret_cast<const char*>(kBoundary), sizeof kBoundary));
     ++id;
   }
   std::vector<double> markerTimes;
   if (!data.markers.empty()) {
-    xdf.Chunk(2, StreamHeader(id, "events", "Markers", 1, 0, "string",
+    PutChunk(xdf, 2, StreamHeader(id, "events", "Markers", 1, 0, "string",
                               "<channels><channel><label>event</label></channel></channels>"));
     for (std::size_t first = 0; first < data.markers.size(); first += kChunkSamples) {
       const std::size_t count = std::min(kChunkSamples, data.markers.size() - first);
@@ -159,15 +116,15 @@ void WriteXdf(const ExportData& data, const std::filesystem::path& file) {
         content += data.markers[i].text;
         markerTimes.push_back(data.markers[i].t);
       }
-      xdf.Chunk(3, content);
+      PutChunk(xdf, 3, content);
     }
   }
   id = 1;
-  for (const ExportStream& s : data.streams) xdf.Chunk(6, StreamFooter(id++, s.times));
-  if (!data.markers.empty()) xdf.Chunk(6, StreamFooter(id, markerTimes));
+  for (const ExportStream& s : data.streams) PutChunk(xdf, 6, StreamFooter(id++, s.times));
+  if (!data.markers.empty()) PutChunk(xdf, 6, StreamFooter(id, markerTimes));
 
   std::ofstream out(file, std::ios::binary);
-  out << xdf.text();
+  out << xdf;
   out.close();
   if (!out) throw ExportError("cannot write " + file.string());
 }

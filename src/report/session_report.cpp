@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "report/figures.hpp"
+#include "report/markup.hpp"
 #include "report/plot.hpp"
 
 namespace vantrel::report {
@@ -32,20 +33,6 @@ std::string Change(const std::optional<double>& first, const std::optional<doubl
   std::string text = fmt::format("{:.2f} → {:.2f}", *first, *last);
   if (*first > 0) text += fmt::format(" ({:+.0f} %)", 100 * (*last - *first) / *first);
   return text;
-}
-
-std::string HtmlEscape(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
 }
 
 cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned int length) {
@@ -85,7 +72,7 @@ std::string FigureSvg(const Figure& figure) {
   }
   // Scales with the page instead of keeping its size in points.
   const auto root = out.find("<svg");
-  if (root != std::string::npos) out.insert(root + 4, R"( class="figure" role="img" aria-label=")" + HtmlEscape(figure.title) + "\"");
+  if (root != std::string::npos) out.insert(root + 4, R"( class="figure" role="img" aria-label=")" + EscapeMarkup(figure.title) + "\"");
   return out;
 }
 
@@ -189,24 +176,24 @@ nav a {{ margin-right: 1em; }}
 <h1>Session report</h1>
 <p class="meta">{} · {} · data directory <code>{}</code>{}</p>
 <nav><a href="#summary">Summary</a>)",
-                 HtmlEscape(StartText(s)), HtmlEscape(StartText(s)), HtmlEscape(ClockText(s.durationSeconds)),
-                 HtmlEscape(s.dataDirectory.filename().string()),
+                 EscapeMarkup(StartText(s)), EscapeMarkup(StartText(s)), EscapeMarkup(ClockText(s.durationSeconds)),
+                 EscapeMarkup(s.dataDirectory.filename().string()),
                  s.sessionsInDirectory > 1 ? fmt::format(" · session {} of {}", s.number, s.sessionsInDirectory) : "");
   const auto picture = Picture(s);
   const auto figures = ReportFigures(s, a, picture);
-  for (const Figure& f : figures) fmt::format_to(out, R"(<a href="#{}">{}</a>)", f.id, HtmlEscape(f.title));
+  for (const Figure& f : figures) fmt::format_to(out, R"(<a href="#{}">{}</a>)", f.id, EscapeMarkup(f.title));
   html += "</nav>\n<section id=\"summary\">\n<h2>Summary</h2>\n<table>\n";
   for (const auto& [label, value] : SummaryRows(s, a))
-    fmt::format_to(out, "<tr><td>{}</td><td class=\"value\">{}</td></tr>\n", HtmlEscape(label), HtmlEscape(value));
+    fmt::format_to(out, "<tr><td>{}</td><td class=\"value\">{}</td></tr>\n", EscapeMarkup(label), EscapeMarkup(value));
   html += "</table>\n<h2>Phases</h2>\n<table>\n";
   for (const auto& [t, label] : PhaseRows(a))
-    fmt::format_to(out, "<tr><td>{}</td><td>{}</td></tr>\n", ClockText(t), HtmlEscape(label));
+    fmt::format_to(out, "<tr><td>{}</td><td>{}</td></tr>\n", ClockText(t), EscapeMarkup(label));
   html += "</table>\n</section>\n";
   for (const Figure& f : figures)
     fmt::format_to(out, "<section id=\"{}\">\n<h2>{}</h2>\n<p class=\"caption\">{}</p>\n{}</section>\n", f.id,
-                   HtmlEscape(f.title), HtmlEscape(f.caption), FigureSvg(f));
+                   EscapeMarkup(f.title), EscapeMarkup(f.caption), FigureSvg(f));
   html += "<section id=\"notes\">\n<h2>Notes</h2>\n<ul>\n";
-  for (const auto& note : Notes(s)) fmt::format_to(out, "<li>{}</li>\n", HtmlEscape(note));
+  for (const auto& note : Notes(s)) fmt::format_to(out, "<li>{}</li>\n", EscapeMarkup(note));
   html += "</ul>\n</section>\n</body>\n</html>\n";
   return html;
 }

@@ -43,13 +43,8 @@ int Export(const ExportOptions& o) {
     report::WriteRr(data, written.back());
     for (const auto& problem : session.problems) fmt::print(stderr, "export: {}\n", problem);
     for (const auto& file : written) fmt::print("{}\n", file.string());
-  } catch (const report::SessionError& e) {
-    fmt::print(stderr, "export: {}\n", e.what());
-    return kExitFailure;
-  } catch (const report::ExportError& e) {
-    fmt::print(stderr, "export: {}\n", e.what());
-    return kExitFailure;
-  } catch (const std::filesystem::filesystem_error& e) {
+  } catch (const std::runtime_error& e) {
+    // No session, a file that cannot be read or written (SessionError, ExportError, filesystem errors).
     fmt::print(stderr, "export: {}\n", e.what());
     return kExitFailure;
   }

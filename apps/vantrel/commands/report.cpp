@@ -30,13 +30,8 @@ int WriteReport(const ReportOptions& o) {
     report::WriteSessionReportPdf(session, analysis, pdf);
     for (const auto& problem : session.problems) fmt::print(stderr, "report: {}\n", problem);
     fmt::print("{}\n{}\n", html.string(), pdf.string());
-  } catch (const report::SessionError& e) {
-    fmt::print(stderr, "report: {}\n", e.what());
-    return kExitFailure;
-  } catch (const report::ReportError& e) {
-    fmt::print(stderr, "report: {}\n", e.what());
-    return kExitFailure;
-  } catch (const std::filesystem::filesystem_error& e) {
+  } catch (const std::runtime_error& e) {
+    // No session, a file that cannot be read or written (SessionError, ReportError, filesystem errors).
     fmt::print(stderr, "report: {}\n", e.what());
     return kExitFailure;
   }
