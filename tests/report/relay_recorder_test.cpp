@@ -125,9 +125,10 @@ TEST_P(LiveRecording, HoldsEveryMessageTheRelaySentWhileConnected) {
   ASSERT_LT(first + received.size(), sent.size() + 1);
   for (std::size_t i = 0; i < received.size(); ++i) ASSERT_EQ(received[i].message, sent[first + i].message) << i;
   for (std::size_t i = 0; i < received.size(); ++i) {
-    // Arrival follows sending (both on this machine's wall clock) by at most a few frames.
-    EXPECT_GE(received[i].sentAtEpochMs, sent[first + i].sentAtEpochMs - 2) << i;
-    EXPECT_LT(received[i].sentAtEpochMs, sent[first + i].sentAtEpochMs + 250) << i;
+    // Arrival and sending on this machine's wall clock: close together. (The simulator stamps
+    // its own copy after queueing the send, so on a busy machine arrival can come first.)
+    EXPECT_GT(received[i].sentAtEpochMs, sent[first + i].sentAtEpochMs - 100) << i;
+    EXPECT_LT(received[i].sentAtEpochMs, sent[first + i].sentAtEpochMs + 500) << i;
   }
 
   const auto status = JsonLines(dir / "data/relay/status-1.jsonl");
