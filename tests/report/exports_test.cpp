@@ -53,9 +53,10 @@ TEST_F(Exports, StreamsHaveTheirSignalsRates) {
 }
 
 TEST_F(Exports, XdfReadsBackThroughLibxdf) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_THREAD__)
   // Debian's libxdf 0.99.8 takes its stream header and footer buffers for C strings, which
-  // they are not, and reads past their end: the sanitizers stop the test inside load_xdf.
+  // they are not, and reads past their end. The address sanitizer is told to pass over it
+  // (sanitizer_suppressions.txt); the thread sanitizer cannot be given that file as well.
   GTEST_SKIP() << "libxdf reads past its own buffers";
 #endif
   const auto file = out_ / "session.xdf";
