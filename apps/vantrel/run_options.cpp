@@ -1,10 +1,13 @@
 #include "run_options.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <limits>
+
+#include <fmt/format.h>
 
 #include "review/report_reading.hpp"
 
@@ -51,13 +54,55 @@ void AddLaunchExtra(android::Intent& intent, std::string_view text) {
     intent.putExtra(std::string(name), std::string(value));
 }
 
+namespace {
+
+// FILE.KEY:TYPE=VALUE: the value read as that type, or an OptionError saying why it does not fit.
+desktop::PreferenceValue TypedPreferenceValue(std::string_view type, std::string_view value, std::string_view text) {
+  const auto refuse = [&](const char* what) -> desktop::PreferenceValue {
+    throw OptionError(fmt::format("--pref {}: \"{}\" is not {}", text, value, what));
+  };
+  if (type == "string") return std::string(value);
+  if (type == "boolean" || type == "bool") {
+    if (value != "true" && value != "false") return refuse("true or false");
+    return value == "true";
+  }
+  if (type == "int") {
+    std::int32_t number = 0;
+    return ParseInteger(value, number) ? desktop::PreferenceValue(number) : refuse("a 32-bit integer");
+  }
+  if (type == "long") {
+    std::int64_t number = 0;
+    return ParseInteger(value, number) ? desktop::PreferenceValue(number) : refuse("a 64-bit integer");
+  }
+  float number = 0;
+  auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+  if (ec != std::errc() || end != value.data() + value.size()) return refuse("a number");
+  return number;
+}
+
+}  // namespace
+
 PreferenceSetting ParsePreferenceSetting(std::string_view text) {
-  const auto [place, value] = Split(text, '=', "--pref", "FILE.KEY=VALUE");
-  const auto [file, key] = Split(place, '.', "--pref", "FILE.KEY=VALUE");
-  if (key.empty()) throw OptionError("--pref " + std::string(text) + ": expected FILE.KEY=VALUE");
+  constexpr std::string_view shape = "FILE.KEY=VALUE or FILE.KEY:TYPE=VALUE";
+  const auto [place, value] = Split(text, '=', "--pref", shape);
+  auto [file, key] = Split(place, '.', "--pref", shape);
+  // A type is the word after the key's last ':' (keys such as "projection:file:///m.mp4" have
+  // colons of their own).
+  std::string_view type;
+  if (const auto colon = key.rfind(':'); colon != std::string_view::npos) {
+    static constexpr std::string_view kTypes[] = {"string", "boolean", "bool", "int", "long", "float"};
+    const std::string_view word = key.substr(colon + 1);
+    if (std::find(std::begin(kTypes), std::end(kTypes), word) != std::end(kTypes)) {
+      type = word;
+      key = key.substr(0, colon);
+    }
+  }
+  if (key.empty()) throw OptionError("--pref " + std::string(text) + ": expected " + std::string(shape));
   PreferenceSetting setting{std::string(file), std::string(key), std::string(value)};
   std::int32_t number = 0;
-  if (value == "true" || value == "false")
+  if (!type.empty())
+    setting.value = TypedPreferenceValue(type, value, text);
+  else if (value == "true" || value == "false")
     setting.value = value == "true";
   else if (ParseInteger(value, number))
     setting.value = number;

@@ -27,6 +27,8 @@ std::filesystem::path ResolveInputPath(std::string_view script, const std::files
 void AddLaunchExtra(android::Intent& intent, std::string_view text);
 
 // --pref FILE.KEY=VALUE: true/false is a boolean, a 32-bit integer an int, anything else a string.
+// --pref FILE.KEY:TYPE=VALUE gives the type (string, boolean or bool, int, long, float) and
+// refuses a value that does not fit it.
 struct PreferenceSetting {
   std::string file;
   std::string key;

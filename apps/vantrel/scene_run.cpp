@@ -301,6 +301,8 @@ void SceneRun::PrintOutputs() const {
   fmt::print("sound: {}\n", SoundSummary());
   const int failures = engine_->componentFailures() + (host_ ? host_->receiverFailures() : 0);
   if (failures > 0) fmt::print("{} component failure{} (see the error lines)\n", failures, failures == 1 ? "" : "s");
+  if (host_)
+    for (const std::string& problem : host_->problems()) fmt::print("host: {}\n", problem);
   if (!dataDirectory_) return;
   fmt::print("outputs under {}:\n", dataDirectory_->root().string());
   const auto written = WrittenFiles();

@@ -50,6 +50,66 @@ TEST_F(RunCommand, PreferencesAreWrittenBeforeTheSceneStarts) {
   EXPECT_NE(run.output.find("  shared_prefs/pico_presentation.xml"), std::string::npos) << run.output;
 }
 
+std::string Xml(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST_F(RunCommand, PreferencesTakeAGivenTypeAndKeysMayHoldColons) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"pico_movie.path:string=42", R"(<string name="path">42</string>)"},
+      {"pico_presentation.head_locked:boolean=false", R"(<boolean name="head_locked" value="false" />)"},
+      {"pico_presentation.breathing:bool=true", R"(<boolean name="breathing" value="true" />)"},
+      {"pico_presentation.inhale_ticks:int=-3", R"(<int name="inhale_ticks" value="-3" />)"},
+      {"pico_presentation.last_ms:long=1797543817120", R"(<long name="last_ms" value="1797543817120" />)"},
+      {"pico_presentation.gain:float=1.5", R"(<float name="gain" value="1.5" />)"},
+      {"pico_presentation.note:string=true", R"(<string name="note">true</string>)"},
+      {"pico_movie.projection:file:///m/lake.mp4=180_sbs", R"(<string name="projection:file:///m/lake.mp4">180_sbs</string>)"},
+      {"pico_movie.projection:file:///m/a.mp4:string=360", R"(<string name="projection:file:///m/a.mp4">360</string>)"},
+  };
+  std::string options = "test_rig --frames 1";
+  for (const auto& [pref, element] : cases) options += " --pref '" + pref + "'";
+  const Outcome run = Run(options);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const std::string xml = Xml(data_ / "shared_prefs" / "pico_presentation.xml") + Xml(data_ / "shared_prefs" / "pico_movie.xml");
+  for (const auto& [pref, element] : cases) EXPECT_NE(xml.find(element), std::string::npos) << pref << "\n" << xml;
+}
+
+TEST_F(RunCommand, ProjectionIsStoredForTheMovieTheTrainingWillPlay) {
+  struct Case {
+    std::string options;
+    std::string element;
+  };
+  const Case cases[] = {
+      {"--projection 180_sbs",
+       R"(<string name="projection:/storage/emulated/0/Android/data/com.tindral.FernGate/files/internal/345/360_GI_TheRiver.mp4">180_sbs</string>)"},
+      {"--pref pico_movie.path=file:///m/lake.mp4 --projection 360_tb", R"(<string name="projection:file:///m/lake.mp4">360_tb</string>)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    std::filesystem::remove_all(data_ / "shared_prefs");
+    const Outcome run = Run("test_rig --frames 1 " + c.options);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(Xml(data_ / "shared_prefs" / "pico_movie.xml").find(c.element), std::string::npos)
+        << Xml(data_ / "shared_prefs" / "pico_movie.xml");
+  }
+  EXPECT_EQ(Run("test_rig --frames 1 --projection 270").exitCode, 2);
+}
+
+TEST_F(RunCommand, TheSampleMovieIsPutInPlaceOnlyWhenTheTrainingWillPlayIt) {
+  const std::string sample = "run: the sample 360 movie plays from /storage/emulated/0/";
+  const Outcome other = Run("training --frames 1 --pref pico_movie.path=/sdcard/Movies/missing.mp4");
+  EXPECT_EQ(other.output.find(sample), std::string::npos) << other.output;
+  EXPECT_FALSE(std::filesystem::exists(data_ / "sdcard" / "Android"));
+  const Outcome mistyped = Run("training --frames 1 --pref pico_movie.path:int=3");
+  EXPECT_EQ(mistyped.output.find(sample), std::string::npos) << mistyped.output;  // the training plays nothing then
+  EXPECT_FALSE(std::filesystem::exists(data_ / "sdcard" / "Android"));
+  std::filesystem::remove(data_ / "shared_prefs" / "pico_movie.xml");
+  const Outcome plain = Run("training --frames 1");
+  EXPECT_NE(plain.output.find(sample), std::string::npos) << plain.output;
+  EXPECT_TRUE(std::filesystem::exists(data_ / "sdcard" / "Android"));
+}
+
 TEST_F(RunCommand, RelayOptionPointsTheScenesRelayClientElsewhere) {
   const Outcome run = Run("test_relay --frames 3 --relay ws://127.0.0.1:9/probe");
   EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -99,6 +159,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "PicoEyeTrackingStatus.EnableEyeTracking: expected a boolean"},
         Failure{"BadExtra", "test_rig", "--extra =5", 2, "--extra =5: expected NAME=VALUE"},
         Failure{"BadInput", "test_rig", "--input {files}/bad_input.json", 2, "/keys/0/key: unknown key \"MENU\""},
+        Failure{"PrefTypeDoesNotFit", "test_rig", "--pref pico_presentation.inhale_ticks:int=abc", 2,
+                "--pref pico_presentation.inhale_ticks:int=abc: \"abc\" is not a 32-bit integer"},
+        Failure{"PrefBooleanDoesNotFit", "test_rig", "--pref pico_presentation.graphs:boolean=yes", 2,
+                "\"yes\" is not true or false"},
         Failure{"MissingReviewReport", "training", "--review-report {files}/nope.json", 2,
                 "/nope.json: cannot be read: No such file or directory"},
         Failure{"ReviewReportFolder", "review", "--review-report {files}", 2, ": is a folder, not a report file"},

@@ -185,6 +185,31 @@ TEST_F(DesktopHostTest, KillsOnlyItsOwnProcess) {
   EXPECT_EQ(HostEventNames(directory_.eventsFile()).back(), "killProcess");
 }
 
+TEST_F(DesktopHostTest, APreferenceReadAsAnotherTypeFailsAndTheEventsFileSaysWhere) {
+  Start({}, R"({"unit": "frames", "host": [
+    {"at": 0, "event": "setPreference", "file": "pico_presentation", "key": "head_locked", "value": 1}]})");
+  Frames(1);
+  auto prefs = vantrel::host::SharedPreferences(engine_, vantrel::host::kPresentationPreferences);
+  try {
+    prefs->getBoolean("head_locked", true);
+    FAIL();
+  } catch (const android::AndroidJavaException& e) {
+    EXPECT_NE(std::string(e.what()).find("java.lang.ClassCastException: java.lang.Integer cannot be cast to java.lang.Boolean ("),
+              std::string::npos)
+        << e.what();
+    EXPECT_NE(std::string(e.what()).find("pico_presentation.xml: \"head_locked\" is stored as int and read with getBoolean"),
+              std::string::npos)
+        << e.what();
+  }
+  const auto event = HostEvents(directory_.eventsFile()).back();
+  EXPECT_EQ(event.at("event"), "preferencesProblem");
+  EXPECT_EQ(event.at("file"), "shared_prefs/pico_presentation.xml");
+  EXPECT_EQ(event.at("key"), "head_locked");
+  EXPECT_EQ(event.at("problem"), "stored as int, read with getBoolean");
+  EXPECT_EQ(host_->problems(),
+            std::vector<std::string>{"shared_prefs/pico_presentation.xml: \"head_locked\" is stored as int and read with getBoolean"});
+}
+
 TEST_F(DesktopHostTest, PreferenceNamesCannotLeaveSharedPrefs) {
   Start();
   EXPECT_THROW(FetchActivity(engine_)->getSharedPreferences("../escape", 0), android::AndroidJavaException);

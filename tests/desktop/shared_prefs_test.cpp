@@ -73,7 +73,8 @@ TEST_F(PreferenceStoreTest, ReadsTypedValuesWithAndroidsDefaultsAndCasts) {
   std::filesystem::copy_file(kFixtures / "pico_presentation.xml", dir / "pico_presentation.xml");
   auto store = Store("pico_presentation");
   store->Refresh();
-  auto prefs = MakeSharedPreferences(store);
+  std::vector<PreferenceMisread> misreads;
+  auto prefs = MakeSharedPreferences(store, [&](const PreferenceMisread& m) { misreads.push_back(m); });
   EXPECT_FALSE(prefs->getBoolean("breathing", true));
   EXPECT_TRUE(prefs->getBoolean("missing", true));
   EXPECT_EQ(prefs->getInt("inhale_ticks", 0), 8);
@@ -83,15 +84,25 @@ TEST_F(PreferenceStoreTest, ReadsTypedValuesWithAndroidsDefaultsAndCasts) {
   EXPECT_EQ(prefs->getString("missing", std::nullopt), std::nullopt);
   EXPECT_EQ(prefs->getString("nothing", "d"), "d");  // a stored null reads as the default
   EXPECT_TRUE(prefs->contains("nothing"));
-  // A read of another type is Android's ClassCastException through the bridge.
+  EXPECT_TRUE(misreads.empty());
+  // A read of another type is Android's ClassCastException through the bridge, saying where.
   try {
     prefs->getInt("graph_type", 0);
     FAIL();
   } catch (const android::AndroidJavaException& e) {
-    EXPECT_STREQ(e.what(), "java.lang.ClassCastException: java.lang.String cannot be cast to java.lang.Integer");
+    EXPECT_EQ(e.what(), "java.lang.ClassCastException: java.lang.String cannot be cast to java.lang.Integer (" +
+                            (dir / "pico_presentation.xml").string() +
+                            ": \"graph_type\" is stored as string and read with getInt)");
   }
   EXPECT_THROW(prefs->getLong("inhale_ticks", 0), android::AndroidJavaException);
   EXPECT_THROW(prefs->getString("recent", ""), android::AndroidJavaException);
+  EXPECT_THROW(prefs->getFloat("breathing", 0), android::AndroidJavaException);
+  const std::vector<std::vector<std::string>> heard = {
+      {"graph_type", "string", "getInt"}, {"inhale_ticks", "int", "getLong"}, {"recent", "set", "getString"},
+      {"breathing", "boolean", "getFloat"}};
+  ASSERT_EQ(misreads.size(), heard.size());
+  for (std::size_t i = 0; i < heard.size(); ++i)
+    EXPECT_EQ((std::vector<std::string>{misreads[i].key, misreads[i].stored, misreads[i].getter}), heard[i]);
   EXPECT_TRUE(reports.empty());
 }
 

@@ -20,6 +20,7 @@ struct RunCommandOptions {
   std::string relay;
   std::string reviewReport;
   std::string sessionVideo;
+  std::string projection;
   std::vector<std::string> missing;
   bool noTelemetry = false;
   bool noProgress = false;
@@ -57,6 +58,15 @@ int RunScene(RunCommandOptions& o) {
   if (int code = scene.Start(); code != kExitOk) return code;
   std::unique_ptr<RunRenderer> renderer;
   if (int code = AttachRenderer(scene, run.scene.stem().string(), o.render, renderer); code != kExitOk) return code;
+  if (int code = scene.Prepare(); code != kExitOk) return code;  // the preferences are written from here on
+  if (!o.projection.empty()) {
+    try {
+      WriteTrainingProjection(scene.dataDirectory(), o.projection);
+    } catch (const std::exception& e) {
+      fmt::print(stderr, "run: --projection {}: {}\n", o.projection, e.what());
+      return kExitFailure;
+    }
+  }
   if (run.scene.stem() == "training") {
     try {
       if (const std::string said = InstallTrainingSample(scene.dataDirectory(), run.host.packageName); !said.empty())
@@ -66,7 +76,6 @@ int RunScene(RunCommandOptions& o) {
       return kExitFailure;
     }
   }
-  if (int code = scene.Prepare(); code != kExitOk) return code;
   if (int code = scene.Load(); code != kExitOk) return code;
   const int code = scene.Run(AfterFrameHook(renderer.get()));
   renderer.reset();  // its last pictures are written before the outputs are listed
@@ -94,7 +103,12 @@ const CommandRegistration registration("run", [](CLI::App& parent, int& exitCode
       ->check(CLI::NonNegativeNumber);
   cmd->add_option("--language", o.run.host.uiLanguage, "The host's interface language (getUiLanguage)")->capture_default_str();
   cmd->add_option("--pref", o.run.preferences,
-                  "Shared preference FILE.KEY=VALUE written before the start; true/false and integers keep their type (repeatable)");
+                  "Shared preference FILE.KEY=VALUE written before the start; true/false and integers keep their type; "
+                  "FILE.KEY:TYPE=VALUE gives it (string, boolean, int, long, float) (repeatable)");
+  cmd->add_option("--projection", o.projection,
+                  "The movie format the training asks for its movie (pico_movie \"projection:\" + its path): auto, flat, "
+                  "180, 360, each also with _sbs or _tb")
+      ->check(CLI::IsMember({"auto", "flat", "flat_sbs", "flat_tb", "180", "180_sbs", "180_tb", "360", "360_sbs", "360_tb"}));
   cmd->add_option("--review-report", o.reviewReport, "Training report file for beginTrainingReview (default: assets/host/training_report.json)");
   cmd->add_option("--review-at", o.run.host.reviewRequestAfterSeconds, "The host requests the training review this many seconds after the start")
       ->check(CLI::NonNegativeNumber);

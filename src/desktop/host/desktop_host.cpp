@@ -133,7 +133,16 @@ class DesktopHost::Core final : public android::JavaBridge, public android::Host
   }
   std::unique_ptr<android::SharedPreferences> getSharedPreferences(const std::string& name, int mode) override {
     if (mode != 0) throw AndroidJavaException(fmt::format("java.lang.SecurityException: mode {} is not supported", mode));
-    return MakeSharedPreferences(Store(name));
+    std::shared_ptr<PreferenceStore> store = Store(name);
+    // The caller fails with the ClassCastException; the events file keeps where it came from.
+    return MakeSharedPreferences(store, [self = self_, file = Relative(store->file())](const PreferenceMisread& misread) {
+      auto core = self.lock();
+      if (!core) return;
+      const std::string problem = "stored as " + misread.stored + ", read with " + misread.getter;
+      core->problems_.push_back(
+          fmt::format("{}: \"{}\" is stored as {} and read with {}", file, misread.key, misread.stored, misread.getter));
+      core->Record("preferencesProblem", {{"file", file}, {"key", misread.key}, {"problem", problem}});
+    });
   }
 
   // --- Host script, at the start of every frame.
@@ -149,7 +158,8 @@ class DesktopHost::Core final : public android::JavaBridge, public android::Host
     if (!store) {
       const std::filesystem::path file = directory_.sharedPrefs() / (name + ".xml");
       store = std::make_shared<PreferenceStore>(file, [this, file](const std::string& problem) {
-        engine_.console().LogWarning("[Host] Cannot read " + Relative(file) + ": " + problem);
+        problems_.push_back("Cannot read " + Relative(file) + ": " + problem);
+        engine_.console().LogWarning("[Host] " + problems_.back());
         Record("preferencesProblem", {{"file", Relative(file)}, {"problem", problem}});
       });
     }
@@ -160,6 +170,7 @@ class DesktopHost::Core final : public android::JavaBridge, public android::Host
   std::vector<std::filesystem::path> telemetryFiles() const { return streams_.files(); }
   const DataDirectory& directory() const { return directory_; }
   int receiverFailures() const { return receiverFailures_; }
+  const std::vector<std::string>& problems() const { return problems_; }
 
  private:
   void Require(const char* method) const {
@@ -251,6 +262,7 @@ class DesktopHost::Core final : public android::JavaBridge, public android::Host
   std::map<std::string, std::shared_ptr<PreferenceStore>> stores_;
   TelemetryStreams streams_;
   int receiverFailures_ = 0;
+  std::vector<std::string> problems_;
 };
 
 DesktopHost::DesktopHost(vorn::Engine& engine, const DataDirectory& directory, const android::DeviceClock& clock,
@@ -270,6 +282,7 @@ android::DeviceStorage& DesktopHost::storage() { return *storage_; }
 std::vector<std::filesystem::path> DesktopHost::telemetryFiles() const { return core_->telemetryFiles(); }
 long DesktopHost::openReferences() const { return core_.use_count() - 1; }
 int DesktopHost::receiverFailures() const { return core_->receiverFailures(); }
+const std::vector<std::string>& DesktopHost::problems() const { return core_->problems(); }
 const DataDirectory& DesktopHost::directory() const { return core_->directory(); }
 
 DesktopHostServices ProvideHostServices(vorn::Services& services, DesktopHost& host) {

@@ -73,6 +73,9 @@ class DesktopHost {
   long openReferences() const;
   // Host messages whose receiving component threw.
   int receiverFailures() const;
+  // What went wrong on the host's side (each also an event): a preference file that cannot be
+  // read, a preference read as another type than it is stored as.
+  const std::vector<std::string>& problems() const;
 
   class Core;
 

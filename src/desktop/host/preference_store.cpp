@@ -1,5 +1,7 @@
 #include "desktop/host/preference_store.hpp"
 
+#include <fmt/format.h>
+
 #include "android/java_exception.hpp"
 
 namespace desktop {
@@ -64,18 +66,23 @@ struct JavaTypeName {
 
 class Preferences final : public android::SharedPreferences {
  public:
-  explicit Preferences(std::shared_ptr<PreferenceStore> store) : store_(std::move(store)) {}
+  Preferences(std::shared_ptr<PreferenceStore> store, std::function<void(const PreferenceMisread&)> misread)
+      : store_(std::move(store)), misread_(std::move(misread)) {}
 
   bool contains(const std::string& key) const override { return store_->values().contains(key); }
-  bool getBoolean(const std::string& key, bool defValue) const override { return Get(key, defValue); }
-  std::int32_t getInt(const std::string& key, std::int32_t defValue) const override { return Get(key, defValue); }
-  std::int64_t getLong(const std::string& key, std::int64_t defValue) const override { return Get(key, defValue); }
-  float getFloat(const std::string& key, float defValue) const override { return Get(key, defValue); }
+  bool getBoolean(const std::string& key, bool defValue) const override { return Get(key, defValue, "getBoolean"); }
+  std::int32_t getInt(const std::string& key, std::int32_t defValue) const override {
+    return Get(key, defValue, "getInt");
+  }
+  std::int64_t getLong(const std::string& key, std::int64_t defValue) const override {
+    return Get(key, defValue, "getLong");
+  }
+  float getFloat(const std::string& key, float defValue) const override { return Get(key, defValue, "getFloat"); }
   std::optional<std::string> getString(const std::string& key,
                                        const std::optional<std::string>& defValue) const override {
     const PreferenceValue* value = Find(key);
     if (!value) return defValue;
-    return Cast<std::string>(*value);
+    return Cast<std::string>(key, *value, "getString");
   }
   std::unique_ptr<Editor> edit() override;
 
@@ -87,19 +94,22 @@ class Preferences final : public android::SharedPreferences {
     return &it->second;
   }
   template <class T>
-  static T Cast(const PreferenceValue& value) {
+  T Cast(const std::string& key, const PreferenceValue& value, const char* getter) const {
     if (const T* typed = std::get_if<T>(&value)) return *typed;
-    throw android::AndroidJavaException(std::string("java.lang.ClassCastException: ") +
-                                        std::visit(JavaTypeName{}, value) + " cannot be cast to " +
-                                        JavaTypeName{}(T{}));
+    const PreferenceMisread misread{key, PreferenceElementName(value), getter};
+    if (misread_) misread_(misread);
+    throw android::AndroidJavaException(fmt::format(
+        "java.lang.ClassCastException: {} cannot be cast to {} ({}: \"{}\" is stored as {} and read with {})",
+        std::visit(JavaTypeName{}, value), JavaTypeName{}(T{}), store_->file().string(), key, misread.stored, getter));
   }
   template <class T>
-  T Get(const std::string& key, T defValue) const {
+  T Get(const std::string& key, T defValue, const char* getter) const {
     const PreferenceValue* value = Find(key);
-    return value ? Cast<T>(*value) : defValue;
+    return value ? Cast<T>(key, *value, getter) : defValue;
   }
 
   std::shared_ptr<PreferenceStore> store_;
+  std::function<void(const PreferenceMisread&)> misread_;
 };
 
 class PreferencesEditor final : public android::SharedPreferences::Editor {
@@ -141,8 +151,9 @@ std::unique_ptr<android::SharedPreferences::Editor> Preferences::edit() {
 
 }  // namespace
 
-std::unique_ptr<android::SharedPreferences> MakeSharedPreferences(std::shared_ptr<PreferenceStore> store) {
-  return std::make_unique<Preferences>(std::move(store));
+std::unique_ptr<android::SharedPreferences> MakeSharedPreferences(std::shared_ptr<PreferenceStore> store,
+                                                                  std::function<void(const PreferenceMisread&)> misread) {
+  return std::make_unique<Preferences>(std::move(store), std::move(misread));
 }
 
 }  // namespace desktop

@@ -51,7 +51,17 @@ class PreferenceStore {
   std::optional<std::string> lastProblem_;
 };
 
-// The SharedPreferences the Java bridge hands out for one use of a store.
-std::unique_ptr<android::SharedPreferences> MakeSharedPreferences(std::shared_ptr<PreferenceStore> store);
+// A read of a key stored as another type. It fails as on Android, with a ClassCastException
+// that also says where: the file, the key, the type stored and the getter used.
+struct PreferenceMisread {
+  std::string key;
+  std::string stored;  // the element it is stored as: "int", "string", ...
+  std::string getter;  // "getBoolean", ...
+};
+
+// The SharedPreferences the Java bridge hands out for one use of a store; `misread` (optional)
+// hears of each misread before it fails.
+std::unique_ptr<android::SharedPreferences> MakeSharedPreferences(
+    std::shared_ptr<PreferenceStore> store, std::function<void(const PreferenceMisread&)> misread = {});
 
 }  // namespace desktop

@@ -137,6 +137,12 @@ std::string JavaFloatToString(float value) {
   return sign + digits.substr(0, 1) + "." + fraction + "E" + std::to_string(exponent);
 }
 
+const char* PreferenceElementName(const PreferenceValue& value) {
+  static constexpr const char* kNames[] = {"boolean", "int", "long", "float", "string", "set", "null"};
+  static_assert(std::size(kNames) == std::variant_size_v<PreferenceValue>);
+  return kNames[value.index()];
+}
+
 std::string FormatSharedPrefs(const PreferenceMap& values) {
   std::string out = "<?xml version='1.0' encoding='utf-8' standalone='yes' ?>\n";
   if (values.empty()) return out + "<map />\n";

@@ -25,6 +25,9 @@ using PreferenceSet = std::vector<std::string>;
 using PreferenceValue = std::variant<bool, std::int32_t, std::int64_t, float, std::string, PreferenceSet, PreferenceNull>;
 using PreferenceMap = std::map<std::string, PreferenceValue, std::less<>>;
 
+// The element a value is stored as: "string", "boolean", "int", "long", "float", "set", "null".
+const char* PreferenceElementName(const PreferenceValue& value);
+
 // The file's text for `values`, as Android writes it.
 std::string FormatSharedPrefs(const PreferenceMap& values);
 // Java's Float.toString: "1.5", "1.0", "1.0E10", "1.0E-5", "NaN", "Infinity".
