@@ -158,6 +158,18 @@ TEST_F(DesktopHostTest, StreamsOfEarlierRunsAreNotOverwritten) {
   EXPECT_EQ(vorn::ReadTextFile(directory_.telemetry() / "stream-7.vtlm"), "earlier run");
 }
 
+TEST_F(DesktopHostTest, AStreamThatCannotBeOpenedIsRecordedWithItsPathAndTheSystemsReason) {
+  std::filesystem::remove(directory_.telemetry());
+  std::ofstream(directory_.telemetry()) << "in the way";
+  Start();
+  EXPECT_THROW(FetchActivity(engine_)->openPicoTelemetry(), android::AndroidJavaException);
+  const std::string why = "cannot create \"" + (directory_.telemetry() / "stream-1.vtlm").string() + "\": Not a directory";
+  const auto event = HostEvents(directory_.eventsFile()).back();
+  EXPECT_EQ(event.at("event"), "telemetryProblem");
+  EXPECT_EQ(event.at("problem").as_string(), why);
+  EXPECT_EQ(host_->problems(), std::vector<std::string>{"telemetry not opened: " + why});
+}
+
 TEST_F(DesktopHostTest, TelemetryCanBeDeclined) {
   DesktopHostOptions options;
   options.telemetry = false;

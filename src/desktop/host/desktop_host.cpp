@@ -99,6 +99,7 @@ class DesktopHost::Core final : public android::JavaBridge, public android::Host
     try {
       handle = streams_.Open();
     } catch (const TelemetryFileError& e) {
+      TelemetryProblem("not opened", e, {});
       throw AndroidJavaException(std::string("java.io.IOException: ") + e.what());
     }
     Record("openPicoTelemetry", {{"handle", handle}, {"file", Relative(streams_.file(handle))}});
@@ -115,6 +116,7 @@ class DesktopHost::Core final : public android::JavaBridge, public android::Host
     try {
       known = streams_.Submit(handle, records, firstRecordUs, recordCount, contextJson);
     } catch (const TelemetryFileError& e) {
+      if (unwritableStreams_.insert(handle).second) TelemetryProblem("not written", e, {{"handle", handle}});
       throw AndroidJavaException(std::string("java.io.IOException: ") + e.what());
     }
     if (!known) throw AndroidJavaException(fmt::format("java.lang.IllegalArgumentException: no telemetry stream {}", handle));
@@ -176,6 +178,14 @@ class DesktopHost::Core final : public android::JavaBridge, public android::Host
   void Require(const char* method) const {
     if (options_.missingMethods.contains(method))
       throw AndroidJavaException(fmt::format("java.lang.NoSuchMethodError: no non-static method \"{}\"", method));
+  }
+
+  // The recorder's own log line names only the failure's type; the path and the system's reason
+  // go to the events file and the run's summary.
+  void TelemetryProblem(std::string_view what, const TelemetryFileError& e, boost::json::object fields) {
+    problems_.push_back(fmt::format("telemetry {}: {}", what, e.what()));
+    fields["problem"] = e.what();
+    Record("telemetryProblem", fields);
   }
 
   void Notification(const char* method) {
@@ -263,6 +273,7 @@ class DesktopHost::Core final : public android::JavaBridge, public android::Host
   TelemetryStreams streams_;
   int receiverFailures_ = 0;
   std::vector<std::string> problems_;
+  std::set<std::int64_t> unwritableStreams_;  // reported once each
 };
 
 DesktopHost::DesktopHost(vorn::Engine& engine, const DataDirectory& directory, const android::DeviceClock& clock,

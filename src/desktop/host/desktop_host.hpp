@@ -74,7 +74,8 @@ class DesktopHost {
   // Host messages whose receiving component threw.
   int receiverFailures() const;
   // What went wrong on the host's side (each also an event): a preference file that cannot be
-  // read, a preference read as another type than it is stored as.
+  // read, a preference read as another type than it is stored as, a telemetry stream that
+  // could not be opened or written.
   const std::vector<std::string>& problems() const;
 
   class Core;
