@@ -157,7 +157,11 @@ int AttachRenderer(SceneRun& run, const std::string& sceneName, const RenderOpti
   try {
     renderer = RunRenderer::Create(options, run.engine(), folder, sceneName);
   } catch (const desktop::gl::GlError& e) {
-    fmt::print(stderr, "run: no pictures: {}\n", e.what());
+    if (options.window)
+      fmt::print(stderr, "run: no window: {}; without --window a run is headless, and --screenshot-at S or "
+                         "--screenshot-every S take its pictures\n", e.what());
+    else
+      fmt::print(stderr, "run: no pictures: {}\n", e.what());
     return kExitFailure;
   }
   if (renderer)

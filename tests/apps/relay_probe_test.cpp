@@ -3,6 +3,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +25,18 @@ TEST(RelayProbeApply, DecodesInvalidUtf8AsTheLiveClientDoes) {
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find("\"serial\":\"Caf\uFFFD\""), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("\"ParseStatus\":\"ok\""), std::string::npos) << run.output;
+}
+
+TEST(RelayProbe, ARelayNeverReachedFailsAfterItsLastReport) {
+  const auto run = vantrel::testing::RunVantrel("relay probe --json --url ws://127.0.0.1:1/ws --seconds 2", "", false);
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  // One report a second, the last at the end.
+  std::istringstream lines(run.output);
+  std::vector<std::string> reports;
+  for (std::string line; std::getline(lines, line);) reports.push_back(line);
+  ASSERT_EQ(reports.size(), 2u) << run.output;
+  EXPECT_NE(reports.back().find("\"elapsedSeconds\":2"), std::string::npos) << reports.back();
+  EXPECT_NE(reports.back().find("\"ConnectionStatus\":\"disconnected\""), std::string::npos) << reports.back();
 }
 
 }  // namespace

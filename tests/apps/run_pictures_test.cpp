@@ -88,6 +88,16 @@ TEST(RunPictures, AWindowRunsInRealTimeAndTakesPicturesToo) {
   EXPECT_EQ(Pictures(data.path()).size(), 1u) << run.output;
 }
 
+TEST(RunPictures, AWindowWithoutADisplayIsRefusedAndSaysWhatToDoInstead) {
+  TempDir data;
+  const Outcome run = vantrel::testing::RunVantrel(
+      "run test_rig --frames 5 --window --data-dir " + data.path().string() + " --no-progress",
+      "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0");
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_NE(run.output.find("run: no window: there is no display to show it on"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("ran 5 frames"), std::string::npos) << run.output;
+}
+
 TEST(RunPictures, ABadPictureSizeIsABadOption) {
   TempDir data;
   const Outcome run = VantrelRun("test_rig --frames 1 --screenshot-size 640by480", data);

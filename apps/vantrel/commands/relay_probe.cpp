@@ -138,25 +138,39 @@ int Probe(const ProbeOptions& o) {
   std::signal(SIGTERM, OnInterrupt);
   vorn::RealTimeDriver driver(engine, kFramesPerSecond);
   double nextReport = 1;
+  double lastReportAt = 0;
   std::int32_t updatesAtLastReport = 0;
   std::size_t samples = 0;
+  bool connected = false;
+  const auto report = [&](double elapsed) {
+    const std::int32_t updates = client.ReceivedUpdateCount();
+    if (o.json)
+      PrintJson(client, elapsed, samples);
+    else
+      PrintHuman(client, elapsed, updates - updatesAtLastReport, samples);
+    updatesAtLastReport = updates;
+    samples = 0;
+    lastReportAt = elapsed;
+  };
   driver.Run(vorn::RunLimits::Seconds(o.seconds), [&] {
     // Drained every frame, as the scenes do, so the count is what a trace would draw.
     samples += client.DrainRawSamples().size();
+    connected = connected || client.ConnectionStatus() == "connected";
     const double elapsed = engine.time().realtimeSinceStartup();
     if (elapsed >= nextReport) {
       nextReport += 1;
-      const std::int32_t updates = client.ReceivedUpdateCount();
-      if (o.json)
-        PrintJson(client, elapsed, samples);
-      else
-        PrintHuman(client, elapsed, updates - updatesAtLastReport, samples);
-      updatesAtLastReport = updates;
-      samples = 0;
+      report(elapsed);
     }
     if (interrupted) engine.Quit();
   });
+  // The end's own report, unless one was just printed.
+  if (const double elapsed = engine.time().realtimeSinceStartup(); elapsed - lastReportAt > 0.25) report(elapsed);
+  const std::string lastError = client.LastError();
   if (!engine.quitRequested()) engine.Quit();
+  if (!connected) {
+    fmt::print(stderr, "relay probe: never connected to {}{}\n", o.url, lastError.empty() ? "" : " (" + lastError + ")");
+    return kExitFailure;
+  }
   return kExitOk;
 }
 

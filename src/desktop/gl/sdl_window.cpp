@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <string_view>
 
 #include "desktop/gl/gl.hpp"
 #include "desktop/gl/window.hpp"
@@ -28,6 +29,7 @@ class SdlWindow final : public Window {
  public:
   SdlWindow(const std::string& title, int width, int height) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw GlError(fmt::format("SDL video: {}", SDL_GetError()));
+    RequireDisplay();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -42,6 +44,17 @@ class SdlWindow final : public Window {
     SDL_GL_SetSwapInterval(0);
   }
   ~SdlWindow() override { Release(); }
+
+  // SDL falls back to a driver without a screen when there is no display; a window nobody can
+  // see is a mistake unless that driver was asked for (SDL_VIDEODRIVER, as tests do).
+  static void RequireDisplay() {
+    const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if (driver != "offscreen" && driver != "dummy") return;
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (asked && driver == asked) return;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw GlError("there is no display to show it on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
+  }
 
   void MakeCurrent() override {
     if (SDL_GL_MakeCurrent(window_, context_) != 0) throw GlError(fmt::format("SDL make current: {}", SDL_GetError()));
