@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "relay/endpoint.hpp"
 #include "review/report_reading.hpp"
 
 namespace vantrel::app {
@@ -137,22 +138,15 @@ vorn::SceneOverride ParseFieldOverride(std::string_view text) {
 }
 
 vorn::SceneOverride ParseRelayOverride(std::string_view url) {
-  const auto fail = [&](const char* why) -> vorn::SceneOverride {
-    throw OptionError("--relay " + std::string(url) + ": " + why + " (expected ws://HOST:PORT/PATH)");
-  };
-  constexpr std::string_view scheme = "ws://";
-  if (!url.starts_with(scheme)) return fail("only ws:// addresses");
-  std::string_view rest = url.substr(scheme.size());
-  const auto slash = rest.find('/');
-  const std::string_view authority = rest.substr(0, slash);
-  const std::string path = slash == std::string_view::npos ? "/" : std::string(rest.substr(slash));
-  const auto colon = authority.rfind(':');
-  if (colon == std::string_view::npos || colon == 0) return fail("no host and port");
-  int port = 0;
-  if (!ParseInteger(authority.substr(colon + 1), port) || port < 1 || port > 65535) return fail("the port is not 1 to 65535");
+  // Read as the relay client reads its endpoint, so a port left out is ws://'s own, 80.
+  std::string error;
+  const auto target = relay::ParseEndpoint(url, error);
+  if (!target) throw OptionError("--relay: " + error + " (expected ws://HOST:PORT/PATH)");
+  if (target->port == 0) throw OptionError("--relay " + std::string(url) + ": port 0 cannot be connected to");
   vorn::SceneOverride override;
   override.typeName = std::string(kRelayClientType);
-  override.settings = {{"Host", std::string(authority.substr(0, colon))}, {"Port", port}, {"Path", path}};
+  const std::string host = target->host.find(':') == std::string::npos ? target->host : "[" + target->host + "]";
+  override.settings = {{"Host", host}, {"Port", target->port}, {"Path", target->pathAndQuery}};
   override.origin = "--relay " + std::string(url);
   override.required = false;
   return override;

@@ -45,7 +45,8 @@ std::vector<std::string> CheckReviewReport(const std::filesystem::path& file);
 // "quoted"), else taken as a string.
 vorn::SceneOverride ParseFieldOverride(std::string_view text);
 
-// --relay ws://HOST:PORT/PATH: the Host, Port and Path of every relay client of the scene.
+// --relay ws://HOST:PORT/PATH: the Host, Port (80 when left out) and Path of every relay
+// client of the scene.
 inline constexpr std::string_view kRelayClientType = "VantrelVornWebSocketClient";
 vorn::SceneOverride ParseRelayOverride(std::string_view url);
 

@@ -115,6 +115,13 @@ TEST_F(RunCommand, RelayOptionPointsTheScenesRelayClientElsewhere) {
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find("last status: relay "), std::string::npos) << run.output;
   EXPECT_NE(run.output.find(" ws://127.0.0.1:9/probe "), std::string::npos) << run.output;
+  // The port of a ws:// address without one is 80; an IPv6 host keeps its brackets.
+  for (const auto& [given, shown] : {std::pair{"ws://127.0.0.1/ws", " ws://127.0.0.1:80/ws "},
+                                     std::pair{"ws://[::1]:9/ws", " ws://[::1]:9/ws "}}) {
+    const Outcome other = Run(std::string("test_relay --frames 3 --relay ") + given);
+    EXPECT_EQ(other.exitCode, 0) << other.output;
+    EXPECT_NE(other.output.find(shown), std::string::npos) << other.output;
+  }
   // A scene without a relay client takes the option too.
   EXPECT_EQ(Run("test_rig --frames 1 --relay ws://127.0.0.1:9/probe").exitCode, 0);
 }
@@ -154,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"UnknownComponent", R"({"nodes": [{"name": "A", "components": [{"type": "NoSuchThing"}]}]})", "", 3,
                 "/nodes/0/components/0/type: unknown component type \"NoSuchThing\""},
         Failure{"MissingScene", "no_such_scene", "", 3, "no_such_scene.json: /: cannot read the file"},
-        Failure{"BadRelay", "test_rig", "--relay http://h:1/p", 2, "--relay http://h:1/p: only ws:// addresses"},
+        Failure{"BadRelay", "test_rig", "--relay http://h:1/p", 2, "--relay: invalid URI 'http://h:1/p': it does not start with ws://"},
+        Failure{"BadRelayPort", "test_rig", "--relay ws://h:x/p", 2, "--relay: invalid URI 'ws://h:x/p': the port is not a decimal number"},
         Failure{"BadSet", "test_rig", "--set PicoEyeTrackingStatus.EnableEyeTracking=maybe", 2,
                 "PicoEyeTrackingStatus.EnableEyeTracking: expected a boolean"},
         Failure{"BadExtra", "test_rig", "--extra =5", 2, "--extra =5: expected NAME=VALUE"},
