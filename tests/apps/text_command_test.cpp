@@ -16,9 +16,11 @@ using Outcome = vantrel::testing::ProgramOutcome;
 Outcome Text(const std::string& arguments) { return vantrel::testing::RunVantrel("text " + arguments); }
 
 TEST(TextCommand, ShowsTheDisplayTextOfACatalogueEntry) {
-  const Outcome he = Text("--lang he 'Time remaining'");
-  EXPECT_EQ(he.exitCode, 0) << he.output;
-  EXPECT_EQ(he.output, "\u05E8\u05EA\u05D5\u05E0\u05E9 \u05DF\u05DE\u05D6\u05D4\n");
+  for (const char* option : {"--language", "--lang"}) {  // as vantrel run spells it, and the short form
+    const Outcome he = Text(std::string(option) + " he 'Time remaining'");
+    EXPECT_EQ(he.exitCode, 0) << he.output;
+    EXPECT_EQ(he.output, "\u05E8\u05EA\u05D5\u05E0\u05E9 \u05DF\u05DE\u05D6\u05D4\n");
+  }
 }
 
 // Noto Sans Arabic has no Latin letters, so these come from the default font and pass; an

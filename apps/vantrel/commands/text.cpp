@@ -90,7 +90,7 @@ const CommandRegistration registration("text", [](CLI::App& parent, int& exitCod
   static bool logical = false;
   static bool visual = false;
   static bool label = false;
-  cmd->add_option("--lang", options.language, "Interface language")
+  cmd->add_option("--language,--lang", options.language, "Interface language (as vantrel run --language)")
       ->required()
       ->check(CLI::IsMember({"en", "he", "iw", "ar", "ru", "es", "fr"}));
   auto* labelFlag = cmd->add_flag("--label", label, "Translate, then convert for display (the default)");
