@@ -106,13 +106,17 @@ void Node::LookAt(const Vector3& target, const Vector3& up) {
   SetRotation(math::LookRotation(dir, up));
 }
 
-Matrix4 Node::localToWorldMatrix() const {
+Matrix4 Node::localMatrix() const {
   Matrix4 local = glm::mat4_cast(localRotation_);
   local[0] *= localScale_.x;
   local[1] *= localScale_.y;
   local[2] *= localScale_.z;
   local[3] = Vector4(localPosition_, 1.0f);
-  return parent_ ? parent_->localToWorldMatrix() * local : local;
+  return local;
+}
+
+Matrix4 Node::localToWorldMatrix() const {
+  return parent_ ? parent_->localToWorldMatrix() * localMatrix() : localMatrix();
 }
 
 Matrix4 Node::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }

@@ -5,6 +5,8 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "vorn/core/component.hpp"
@@ -62,6 +64,8 @@ class Node final : public Object {
   // Turns +z towards `target`, +y towards `up`.
   void LookAt(const Vector3& target, const Vector3& up = math::Up());
 
+  // This node's own transform, relative to its parent.
+  Matrix4 localMatrix() const;
   Matrix4 localToWorldMatrix() const;
   Matrix4 worldToLocalMatrix() const;
   Vector3 TransformPoint(const Vector3& p) const;
@@ -83,7 +87,7 @@ class Node final : public Object {
   template <class T>
   T* GetComponent() const {
     for (const auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+      if (auto* t = As<T>(c.get()); t && !c->destroyed_) return t;
     return nullptr;
   }
   // Depth first, this node first; inactive nodes are skipped unless asked for.
@@ -99,7 +103,7 @@ class Node final : public Object {
   void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
     if (!includeInactive && !activeInHierarchy()) return;
     for (const auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
+      if (auto* t = As<T>(c.get()); t && !c->destroyed_) out.push_back(t);
     for (const auto& child : children_) child->GetComponentsInChildren(out, includeInactive);
   }
   std::span<const std::unique_ptr<Component>> components() const { return components_; }
@@ -107,6 +111,15 @@ class Node final : public Object {
  private:
   friend class Scene;
   friend class Engine;
+  // A final component type is matched by its exact type: a renderer looking up its mesh every
+  // frame costs a comparison instead of a cast search through the class hierarchy.
+  template <class T>
+  static T* As(Component* c) {
+    if constexpr (std::is_final_v<T> && std::is_base_of_v<Component, T>)
+      return typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+    else
+      return dynamic_cast<T*>(c);
+  }
   Node(Scene& scene, std::string name);
   void Attach(std::unique_ptr<Component> component);
   std::unique_ptr<Node> DetachChild(Node& child);

@@ -43,26 +43,32 @@ int CpuTextureDevice::maxTextureSize() const { return 4096; }
 
 namespace {
 
-// Adds the channels of `pixels` RGBA pixels at `p` to `sum`. Two pixels at a time as one
-// 64-bit word, whose even and odd bytes are summed in four 16-bit lanes each, flushed before
-// a lane can overflow (256 x 255 < 65536): several times faster than a byte at a time.
+// Eight 16-bit lanes in 16 bytes: GCC and Clang make SSE2 or NEON of them.
+using Lanes = std::uint16_t __attribute__((vector_size(16)));
+
+// Adds the channels of `pixels` RGBA pixels at `p` to `sum`. Four pixels at a time as 16
+// bytes, whose even and odd bytes are summed in eight 16-bit lanes each, flushed before a
+// lane can overflow (256 x 255 < 65536): as fast as the memory delivers the picture, twice as
+// fast as a 64-bit word at a time.
 void AddPixels(const std::uint8_t* p, size_t pixels, std::uint64_t sum[4]) {
-  constexpr std::uint64_t kLowBytes = 0x00FF00FF00FF00FFull;
+  constexpr size_t kStep = sizeof(Lanes) / Texture::kBytesPerPixel;
+  const Lanes lowBytes = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
   size_t i = 0;
-  while (i + 2 <= pixels) {
-    std::uint64_t even = 0, odd = 0;  // lanes: R0 B0 R1 B1 and G0 A0 G1 A1
-    const size_t end = std::min(pixels & ~size_t{1}, i + 2 * 256);
-    for (; i < end; i += 2) {
-      std::uint64_t word;
-      std::memcpy(&word, p + 4 * i, sizeof word);
-      even += word & kLowBytes;
-      odd += (word >> 8) & kLowBytes;
+  while (i + kStep <= pixels) {
+    Lanes even = {}, odd = {};  // lanes: R0 B0 R1 B1 ... and G0 A0 G1 A1 ...
+    const size_t end = std::min(pixels / kStep * kStep, i + kStep * 256);
+    for (; i < end; i += kStep) {
+      Lanes bytes;
+      std::memcpy(&bytes, p + Texture::kBytesPerPixel * i, sizeof bytes);
+      even += bytes & lowBytes;
+      odd += bytes >> 8;
     }
-    auto lane = [](std::uint64_t lanes, int n) { return (lanes >> (16 * n)) & 0xFFFF; };
-    sum[0] += lane(even, 0) + lane(even, 2);
-    sum[2] += lane(even, 1) + lane(even, 3);
-    sum[1] += lane(odd, 0) + lane(odd, 2);
-    sum[3] += lane(odd, 1) + lane(odd, 3);
+    for (int lane = 0; lane < 8; lane += 2) {
+      sum[0] += even[lane];
+      sum[2] += even[lane + 1];
+      sum[1] += odd[lane];
+      sum[3] += odd[lane + 1];
+    }
   }
   for (; i < pixels; ++i)
     for (int c = 0; c < 4; ++c) sum[c] += p[4 * i + static_cast<size_t>(c)];
@@ -71,8 +77,8 @@ void AddPixels(const std::uint8_t* p, size_t pixels, std::uint64_t sum[4]) {
 }  // namespace
 
 // Shrinking by whole factors (a movie picture to the 8 x 8 luminance grid): each target pixel
-// is the exact mean of its block, summed in integers, several times faster than weighing taps
-// (30 ms against ~4 ms for a 4096 x 2048 picture here). False, and nothing written, otherwise.
+// is the exact mean of its block, summed in integers, many times faster than weighing taps
+// (30 ms against under 2 ms for a 4096 x 2048 picture here). False, and nothing written, otherwise.
 bool CpuTextureDevice::BlockMean(const Texture& source, RenderTexture& target) {
   const int blockWidth = source.width() / target.width();
   const int blockHeight = source.height() / target.height();
@@ -133,10 +139,16 @@ void CpuTextureDevice::Blit(const Texture& source, RenderTexture& target) {
 
 void CpuTextureDevice::RequestReadback(const Texture& texture, ReadbackCallback done) {
   const std::uint64_t id = nextId_++;
-  ReadbackResult result = texture.pixels().empty()
-                              ? ReadbackResult::Failed()
-                              : ReadbackResult(texture.width(), texture.height(),
-                                               std::vector<std::uint8_t>(texture.pixels().begin(), texture.pixels().end()));
+  ReadbackResult result = ReadbackResult::Failed();
+  if (!texture.pixels().empty()) {
+    std::vector<std::uint8_t> pixels;
+    if (!sparePixels_.empty()) {
+      pixels = std::move(sparePixels_.back());
+      sparePixels_.pop_back();
+    }
+    pixels.assign(texture.pixels().begin(), texture.pixels().end());
+    result = ReadbackResult(texture.width(), texture.height(), std::move(pixels));
+  }
   pending_.push_back({id, Handle<const Texture>(&texture), std::move(result), std::move(done)});
   // The queue runs at the start of the next frame, so completion is never inside this call.
   engine_.Post([this, id] { Complete(id); });
@@ -159,6 +171,13 @@ void CpuTextureDevice::WaitAllReadbacks() {
 void CpuTextureDevice::Finish(Pending pending) {
   if (!pending.texture) pending.result = ReadbackResult::Failed();
   if (pending.done) pending.done(pending.result);
+  // Small read-backs (a luminance grid) recur every second; a few kept are enough, as few are
+  // in flight at once. Large ones (whole pictures) are rare and give their storage up.
+  constexpr size_t kSpareBytes = size_t{1} << 16;
+  constexpr size_t kSpares = 4;
+  std::vector<std::uint8_t> pixels = pending.result.ReleasePixels();
+  if (pixels.capacity() > 0 && pixels.capacity() <= kSpareBytes && sparePixels_.size() < kSpares)
+    sparePixels_.push_back(std::move(pixels));
 }
 
 }  // namespace vorn

@@ -48,6 +48,8 @@ class CpuTextureDevice final : public TextureDevice {
   std::vector<int> firstX_, firstY_;
   std::vector<Tap> tapsX_, tapsY_;
   std::vector<std::uint64_t> blockSums_;
+  // Pixel storage of delivered read-backs, for the next ones.
+  std::vector<std::vector<std::uint8_t>> sparePixels_;
 };
 
 }  // namespace vorn

@@ -38,4 +38,10 @@ Bounds LineRenderer::bounds() const {
   return useWorldSpace_ ? box : box.Transformed(node().localToWorldMatrix());
 }
 
+Bounds LineRenderer::boundsAt(const Matrix4& localToWorld) const {
+  if (positions_.empty()) return Bounds(Vector3(localToWorld[3]), Vector3(0));
+  const Bounds box = pointBounds();
+  return useWorldSpace_ ? box : box.Transformed(localToWorld);
+}
+
 }  // namespace vorn

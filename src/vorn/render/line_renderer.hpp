@@ -55,6 +55,7 @@ class LineRenderer final : public Renderable {
   // on each side), in the space the positions are in. Zero at the origin without positions.
   Bounds pointBounds() const;
   Bounds bounds() const override;
+  Bounds boundsAt(const Matrix4& localToWorld) const override;
 
  private:
   std::vector<Vector3> positions_;

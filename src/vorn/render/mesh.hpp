@@ -25,6 +25,12 @@ class Mesh : public Object {
   int vertexCount() const { return static_cast<int>(vertices_.size()); }
 
   void SetVertices(std::span<const Vector3> vertices);
+  // The vertices to rewrite in place, their count kept: an edit as SetVertices is, without
+  // the copy, for a mesh redrawn every frame.
+  std::span<Vector3> EditVertices() {
+    ++version_;
+    return vertices_;
+  }
   void SetNormals(std::span<const Vector3> normals);
   void SetUV(std::span<const Vector2> uv);
   void SetColors(std::span<const Color> colors);

@@ -16,4 +16,9 @@ Bounds MeshRenderer::bounds() const {
   return m->bounds().Transformed(node().localToWorldMatrix());
 }
 
+Bounds MeshRenderer::boundsAt(const Matrix4& localToWorld) const {
+  const Mesh* m = mesh();
+  return m ? m->bounds().Transformed(localToWorld) : Bounds(Vector3(localToWorld[3]), Vector3(0));
+}
+
 }  // namespace vorn

@@ -11,6 +11,7 @@ class MeshRenderer final : public Renderable {
   Mesh* mesh() const;
   // The mesh's local bounds carried into world space; a zero box at the node without a mesh.
   Bounds bounds() const override;
+  Bounds boundsAt(const Matrix4& localToWorld) const override;
 };
 
 }  // namespace vorn

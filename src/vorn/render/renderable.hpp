@@ -34,6 +34,10 @@ class Renderable : public Component {
 
   // World-space box around what is drawn.
   virtual Bounds bounds() const = 0;
+  // The same with the node's local-to-world matrix given, for a caller that works the matrices
+  // of many renderers out at once (a zero box at the matrix's origin where bounds() gives one
+  // at the node's position).
+  virtual Bounds boundsAt(const Matrix4& localToWorld) const = 0;
 
   ~Renderable() override;
 

@@ -30,6 +30,9 @@ class ReadbackResult {
   int height() const { return height_; }
   // RGBA8, rows from the top down; empty on error.
   std::span<const std::uint8_t> GetData() const { return pixels_; }
+  // Hands the pixel storage back to the device once the result has been delivered, so that
+  // the next read-back reuses it.
+  std::vector<std::uint8_t> ReleasePixels() { return std::move(pixels_); }
 
  private:
   int width_ = 0;

@@ -85,7 +85,7 @@ TEST_F(TextureTest, ScaledCopyAveragesTheCoveredPixels) {
 }
 
 // Shrinking by whole factors takes the integer path: each pixel must still be its block's
-// mean, rounded half up, for odd block widths and for blocks wider than 512 pixels (where
+// mean, rounded half up, for odd block widths and for blocks wider than 1024 pixels (where
 // the sums are carried out of their 16-bit lanes).
 class WholeFactorCopy : public TextureTest, public ::testing::WithParamInterface<std::pair<int, int>> {};
 
@@ -95,7 +95,8 @@ TEST_P(WholeFactorCopy, GivesEachBlocksMean) {
   std::uint32_t seed = 12345;
   for (auto& byte : source.mutablePixels()) {
     seed = seed * 1664525u + 1013904223u;
-    byte = static_cast<std::uint8_t>(seed >> 24);
+    // Bright, so that a lane kept on for twice as many pixels as it may would overflow.
+    byte = static_cast<std::uint8_t>(seed >> 24) | 0x80;
   }
   RenderTexture& target = engine.CreateAsset<RenderTexture>(8, 8);
   Graphics::Blit(engine, source, target);
@@ -114,7 +115,8 @@ TEST_P(WholeFactorCopy, GivesEachBlocksMean) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, WholeFactorCopy,
-                         ::testing::Values(std::pair{8, 8}, std::pair{24, 16}, std::pair{40, 8}, std::pair{4104, 24}));
+                         ::testing::Values(std::pair{8, 8}, std::pair{24, 16}, std::pair{40, 8}, std::pair{4104, 24},
+                                           std::pair{16408, 8}));
 
 TEST_F(TextureTest, ScaledCopyOfUnevenSizesWeighsPartialPixels) {
   // 3 pixels into 2: each target pixel covers one and a half source pixels.
