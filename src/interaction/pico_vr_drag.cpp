@@ -1,6 +1,7 @@
 #include "interaction/pico_vr_drag.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <string>
 
 #include "interaction/horizontal_forward.hpp"
@@ -17,6 +18,11 @@ using vorn::Vector3;
 
 void PicoVrDrag::Initialize(vorn::Shader* shader, Node* viewer) {
   layoutRevision = PicoVrLayout::Revision(engine());
+  try {
+    layoutPreferences = host::SharedPreferences(engine(), PicoVrLayout::Preferences);
+  } catch (const std::exception&) {
+    // Without a host each check goes the long way and warns, as the read above did.
+  }
   if (viewer)
     layoutRotation = vorn::math::LookRotation(PicoChromaPlacement::HorizontalForward(viewer->forward()), vorn::math::Up());
   controllers = scene().FindObjectOfType<xr::Controllers>();
@@ -93,7 +99,8 @@ void PicoVrDrag::FinishDrag() {
 }
 
 void PicoVrDrag::RefreshLayout() {
-  std::string revision = PicoVrLayout::Revision(engine());
+  std::string revision =
+      layoutPreferences ? PicoVrLayout::Revision(engine(), *layoutPreferences) : PicoVrLayout::Revision(engine());
   if (revision == layoutRevision) return;
   held = nullptr;
   heldHand = -1;
@@ -125,6 +132,7 @@ void PicoVrDrag::LateUpdate() {
     return;
   }
   if (!controllers) controllers = scene().FindObjectOfType<xr::Controllers>();
+  UpdateReach();
   for (int hand = 0; hand < xr::kHandCount; ++hand) {
     Node* model = controllers ? controllers->model(hand) : nullptr;
     if (model && sdk->ControllerConnected(hand)) {
@@ -153,6 +161,12 @@ void PicoVrDrag::LateUpdate() {
   });
 }
 
+void PicoVrDrag::UpdateReach() {
+  placements.clear();
+  reach.resize(targets.size());
+  for (size_t i = 0; i < targets.size(); ++i) reach[i] = Reach(*targets[i]);
+}
+
 void PicoVrDrag::ProcessPointer(int hand, const vorn::Ray& ray, bool pressed, bool down) {
   if (held && heldHand == hand) {
     Node* root = held->root.get();
@@ -162,12 +176,13 @@ void PicoVrDrag::ProcessPointer(int hand, const vorn::Ray& ray, bool pressed, bo
         held->move(position);
       else
         root->SetPosition(position);
+      UpdateReach();  // a panel's move may carry others with it
     } else {
       FinishDrag();
     }
   }
   float distance = kMaxDistance;
-  Target* picked = Pick(ray, distance);
+  Target* picked = Nearest(ray, distance, reach);
   if (picked && !held && pressed) {
     held = picked;
     heldHand = hand;

@@ -14,10 +14,13 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "android/shared_preferences.hpp"
 #include "vorn/core/component.hpp"
 #include "vorn/core/math.hpp"
 #include "vorn/core/node.hpp"
@@ -94,10 +97,28 @@ class PicoVrDrag final : public vorn::Component {
   void HidePointer(int hand);
   void HideBothPointers();
   void ProcessPointer(int hand, const vorn::Ray& ray, bool pressed, bool down);
+  // The world box around every part of the target a ray can hit now, grown a little against
+  // rounding; absent when no part can be hit.
+  std::optional<vorn::Bounds> Reach(const Target& target) const;
+  void UpdateReach();
+  // Pick, with the targets' boxes taken from `reach` when it holds one per target.
+  Target* Nearest(const vorn::Ray& ray, float& distance, std::span<const std::optional<vorn::Bounds>> reach) const;
   void ShowPointer(int hand, const vorn::Ray& ray, float distance, const vorn::Color& color);
   xr::Headset* headset() const;
 
   std::vector<std::unique_ptr<Target>> targets;
+  // Each target's Reach for this frame's rays, by index: worked out once for both hands, and
+  // again after a drag moved something.
+  std::vector<std::optional<vorn::Bounds>> reach;
+  // A node's world matrix and whether it is active in the hierarchy.
+  struct Placement {
+    vorn::Matrix4 toWorld;
+    bool active;
+  };
+  static Placement Place(const vorn::Node& node, std::vector<std::pair<const vorn::Node*, Placement>>& known);
+  // The parents passed while working reach out, so that renderers sharing a parent chain walk
+  // it once; scratch, emptied before each use.
+  mutable std::vector<std::pair<const vorn::Node*, Placement>> placements;
   std::array<bool, xr::kHandCount> wasHeld{};
   std::array<bool, xr::kHandCount> connectedBefore{};
   std::array<vorn::Handle<vorn::LineRenderer>, xr::kHandCount> rays;
@@ -115,6 +136,8 @@ class PicoVrDrag final : public vorn::Component {
   vorn::Quaternion layoutRotation = vorn::math::Identity();
   std::string layoutRevision;
   float nextLayoutCheck = 0;
+  // The layout file's preferences, kept for the checks twice a second; null without a host.
+  std::unique_ptr<android::SharedPreferences> layoutPreferences;
 };
 
 }  // namespace vantrel::pico

@@ -1,5 +1,6 @@
 // What a controller ray points at: the ray itself, the hit test of one target and picking the
 // nearest target. Panels are hit by what they draw, not by colliders, so a panel needs none.
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -20,6 +21,9 @@ constexpr std::string_view kBuiltinSphere = "Sphere";
 // A flat text's meeting point with its own plane can fall outside its zero-thickness box by a
 // rounding error; this much slack (in metres, each side) keeps such a hit.
 constexpr float kPlaneBoxSlack = 1e-4f;
+// A target's box is grown by this much (each side) beyond its parts' slack, so that no rounding
+// in the box test turns a hit away; a ray passing this close only costs the exact test.
+constexpr float kReachMargin = 1e-3f;
 
 // The mesh a renderer draws from its own geometry; texts count as flat planes instead, as they
 // have no mesh of their own to the classic engine.
@@ -82,6 +86,23 @@ bool MeetPlane(const vorn::Renderable& renderer, const Ray& ray, float& distance
 
 }  // namespace
 
+// Worked out as Node::localToWorldMatrix and activeInHierarchy do, but each parent on the way
+// only once: `known` keeps the parents passed, the latest last (siblings come one after another).
+PicoVrDrag::Placement PicoVrDrag::Place(const Node& node, std::vector<std::pair<const Node*, Placement>>& known) {
+  const Node* parent = node.parent();
+  if (!parent) return {node.localMatrix(), node.activeSelf()};
+  const auto seen =
+      std::find_if(known.rbegin(), known.rend(), [parent](const auto& entry) { return entry.first == parent; });
+  Placement above;
+  if (seen != known.rend()) {
+    above = seen->second;
+  } else {
+    above = Place(*parent, known);
+    known.emplace_back(parent, above);
+  }
+  return {above.toWorld * node.localMatrix(), above.active && node.activeSelf()};
+}
+
 Ray PicoVrDrag::ControllerRay(const Node& model) {
   const Node* start = model.FindChild(xr::Controllers::kRayStartName);
   return Ray(start ? start->position() : model.position(), model.forward() - 0.25f * model.up());
@@ -110,10 +131,42 @@ bool PicoVrDrag::Hit(const Target& target, const Ray& ray, float& distance) {
   return hit;
 }
 
-PicoVrDrag::Target* PicoVrDrag::Pick(const Ray& ray, float& distance) const {
+std::optional<Bounds> PicoVrDrag::Reach(const Target& target) const {
+  const Node* root = target.root.get();
+  if (!root || !root->activeInHierarchy()) return std::nullopt;
+  std::optional<Bounds> box;
+  // Each part a ray can meet lies within its renderer's world bounds (a flat text within its
+  // slack of them).
+  for (const auto& handle : target.renderers) {
+    const vorn::Renderable* renderer = handle.get();
+    if (!renderer || !renderer->enabled()) continue;
+    const Placement placement = Place(renderer->node(), placements);
+    if (!placement.active) continue;
+    const Bounds part = renderer->boundsAt(placement.toWorld);
+    if (box)
+      box->Encapsulate(part);
+    else
+      box = part;
+  }
+  if (box) box->Expand(2 * (kPlaneBoxSlack + kReachMargin));
+  return box;
+}
+
+PicoVrDrag::Target* PicoVrDrag::Pick(const Ray& ray, float& distance) const { return Nearest(ray, distance, {}); }
+
+PicoVrDrag::Target* PicoVrDrag::Nearest(const Ray& ray, float& distance,
+                                        std::span<const std::optional<Bounds>> reach) const {
   distance = kMaxDistance;
   Target* best = nullptr;
-  for (const auto& target : targets) {
+  const bool known = reach.size() == targets.size();
+  if (!known) placements.clear();
+  for (size_t i = 0; i < targets.size(); ++i) {
+    const auto& target = targets[i];
+    // Most targets are far from the ray: their box is cheaper than their parts, and nothing of
+    // a target is nearer than where the ray enters its box.
+    const std::optional<Bounds> box = known ? reach[i] : Reach(*target);
+    float enter = 0;
+    if (!box || !box->IntersectRay(ray, enter) || enter >= distance) continue;
     float meet = 0;
     // Strictly nearer: beyond the limit nothing is picked, and a tie goes to the earlier one.
     if (Hit(*target, ray, meet) && meet < distance) {

@@ -7,13 +7,24 @@
 
 namespace vantrel::pico {
 
-std::string PicoVrLayout::Read(vorn::Engine& engine, std::string_view key) {
+namespace {
+
+std::string ReadFrom(vorn::Engine& engine, const android::SharedPreferences* preferences, std::string_view key) {
   try {
-    return host::SharedPreferences(engine, Preferences)->getString(std::string(key), std::string()).value_or("");
+    const auto fetched = preferences ? nullptr : host::SharedPreferences(engine, PicoVrLayout::Preferences);
+    return (preferences ? *preferences : *fetched).getString(std::string(key), std::string()).value_or("");
   } catch (const std::exception&) {
     engine.console().LogWarning("[PicoVrLayout] Layout read unavailable");
     return "";
   }
+}
+
+}  // namespace
+
+std::string PicoVrLayout::Read(vorn::Engine& engine, std::string_view key) { return ReadFrom(engine, nullptr, key); }
+
+std::string PicoVrLayout::Revision(vorn::Engine& engine, const android::SharedPreferences& preferences) {
+  return ReadFrom(engine, &preferences, RevisionKey);
 }
 
 void PicoVrLayout::Save(vorn::Engine& engine, std::string_view key, const vorn::Vector3& value) {

@@ -32,6 +32,9 @@ class PicoVrLayout {
   static bool TryLoad(vorn::Engine& engine, std::string_view key, vorn::Vector3& value);
   static bool Valid(const vorn::Vector3& value);
   static std::string Revision(vorn::Engine& engine) { return Read(engine, RevisionKey); }
+  // The same through `preferences`, the layout file's as kept by a caller that checks often:
+  // a check then allocates nothing (for a revision of up to 15 bytes).
+  static std::string Revision(vorn::Engine& engine, const android::SharedPreferences& preferences);
 };
 
 }  // namespace vantrel::pico

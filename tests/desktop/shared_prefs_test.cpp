@@ -165,8 +165,11 @@ TEST_F(PreferenceStoreTest, EditByHandDuringARunIsNoticed) {
   store->Refresh();  // our own write is not a change from outside
   Write(dir / "pico_vr_layout_v1.xml",
         "<?xml version='1.0' encoding='utf-8' standalone='yes' ?>\n<map>\n    <string name=\"_revision\">22</string>\n</map>\n");
-  store->Refresh();
+  // Seen by the preferences object kept from before, at its next read.
+  EXPECT_TRUE(prefs->contains("_revision"));
   EXPECT_EQ(prefs->getString("_revision", ""), "22");
+  Write(dir / "pico_vr_layout_v1.xml", "<?xml version='1.0' encoding='utf-8' standalone='yes' ?>\n<map />\n");
+  EXPECT_FALSE(prefs->contains("_revision"));
 }
 
 TEST_F(PreferenceStoreTest, FailedWriteIsReportedAndCommitSaysSo) {

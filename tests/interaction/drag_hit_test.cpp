@@ -94,6 +94,11 @@ TEST_P(HitTable, MeetsWhatThePanelDraws) {
   if (hit) {
     EXPECT_NEAR(distance, *c.distance, 1e-4f);
   }
+  // Picking tests the panel's box first: it must not turn a hit away, even one at a rounding error.
+  float picked = -1;
+  const bool inReach = hit && distance < PicoVrDrag::kMaxDistance;
+  EXPECT_EQ(drag.Pick(Ray(c.origin, c.direction), picked), inReach ? drag.Targets().back().get() : nullptr);
+  EXPECT_FLOAT_EQ(picked, inReach ? distance : PicoVrDrag::kMaxDistance);
 }
 
 using T = DragHitTest;

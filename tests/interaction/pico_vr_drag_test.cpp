@@ -96,6 +96,26 @@ TEST_F(PicoVrDragTest, WhileOneHandDragsTheOtherPointsButCannotGrab) {
   EXPECT_EQ(s.RayColor(0), PicoVrDrag::kTargetColor);
 }
 
+// The first hand's drag moves the panel before the second hand looks: the second sees it where
+// it is now, in the same frame.
+TEST_F(PicoVrDragTest, APanelDraggedIntoTheOtherRayIsUnderItInTheSameFrame) {
+  DragSession s(dir.path());
+  Node& panel = s.Panel("HR", {-0.6f, 1.5f, 2});
+  s.drag->Register(&panel);
+  s.Aim(0, {-0.6f, 1.5f, 0.5f}, {-0.6f, 1.5f, 2});
+  s.Aim(1, {0.6f, 1.2f, 0.5f}, {0.6f, 1.4f, 2});
+  s.Frame();
+  s.Trigger(0, true);
+  s.Frame();
+  ASSERT_TRUE(s.drag->IsDragging());
+  EXPECT_EQ(s.RayColor(1), PicoVrDrag::kIdleColor);
+
+  s.Aim(0, {0.6f, 1.5f, 0.5f}, {0.6f, 1.5f, 2});
+  s.Frame();
+  ExpectNear(panel.position(), {0.6f, 1.5f, 2});
+  EXPECT_EQ(s.RayColor(1), PicoVrDrag::kTargetColor);
+}
+
 TEST_F(PicoVrDragTest, ANearPanelIsHeldAQuarterMetreAlongTheRayAndKeepsItsGrabOffset) {
   DragSession s(dir.path());
   Node& panel = s.Panel("MovieExit", {0.15f, 1.5f, 0.6f});

@@ -69,7 +69,12 @@ class Preferences final : public android::SharedPreferences {
   Preferences(std::shared_ptr<PreferenceStore> store, std::function<void(const PreferenceMisread&)> misread)
       : store_(std::move(store)), misread_(std::move(misread)) {}
 
-  bool contains(const std::string& key) const override { return store_->values().contains(key); }
+  // Every read looks at the file first, so a preferences object kept for a whole session sees
+  // edits made by hand as a fresh one would.
+  bool contains(const std::string& key) const override {
+    store_->Refresh();
+    return store_->values().contains(key);
+  }
   bool getBoolean(const std::string& key, bool defValue) const override { return Get(key, defValue, "getBoolean"); }
   std::int32_t getInt(const std::string& key, std::int32_t defValue) const override {
     return Get(key, defValue, "getInt");
@@ -89,6 +94,7 @@ class Preferences final : public android::SharedPreferences {
  private:
   // Null (missing, or a stored <null />) gives the default, as the Java getters do.
   const PreferenceValue* Find(const std::string& key) const {
+    store_->Refresh();
     auto it = store_->values().find(key);
     if (it == store_->values().end() || std::holds_alternative<PreferenceNull>(it->second)) return nullptr;
     return &it->second;
