@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -61,7 +62,8 @@ void TelemetryFileWriter::Append(std::span<const std::uint8_t> records, std::int
     throw TelemetryFileError(fmt::format("cannot write {}: a broken packet at byte {} cannot be cut off: {}", path_,
                                          whole_, std::strerror(errno)));
   buffer_.clear();
-  buffer_.reserve(4 + body);
+  // Rounded up, so that packets a little longer than the longest so far still fit.
+  buffer_.reserve(std::bit_ceil(4 + body));
   PutLittleEndian(buffer_, static_cast<std::uint32_t>(body));
   PutLittleEndian(buffer_, firstRecordUs);
   PutLittleEndian(buffer_, recordCount);

@@ -14,8 +14,9 @@ namespace vantrel {
 
 void PicoHeadsetTelemetry::Flush(std::string_view kind) {
   if (stream == 0) return;
-  Context context;
-  context.kind = std::string(kind);
+  Context& context = *packetContext;
+  context.Reset();
+  context.kind = kind;
   context.skippedTicks = skipped;
   context.trackingState = trackingState;
   context.quality = quality;
@@ -28,13 +29,14 @@ void PicoHeadsetTelemetry::Flush(std::string_view kind) {
     context.combinedEyeStatus = eyes.combinedEyePoseStatus;
   }
   if (TelemetrySource* source = Movie()) source->FillTelemetryContext(context);
-  context.aoiAndBreathing = Base64Encode(std::span(aoi).first(2 * static_cast<size_t>(count)));
+  Base64Encode(std::span(aoi).first(2 * static_cast<size_t>(count)), context.aoiAndBreathing);
   context.luminanceValid = lumaValid;
   context.luma8x8 = lumaGrid;
   context.lumaCapturedUs = lumaTime;
 
+  context.ToJson(packetJson);
   activity->submitPicoTelemetry(stream, std::span(records).first(static_cast<size_t>(count) * RecordBytes),
-                                count > 0 ? t0 : Us(), count, context.ToJson());
+                                count > 0 ? t0 : Us(), count, packetJson);
 
   if ((Us() / 1'000'000) % 5 == 0)
     engine().console().Log(fmt::format("[PicoTelemetry] Samples={} validGaze={} validPupil={} skipped={}", count,

@@ -12,6 +12,7 @@
 #include <array>
 #include <concepts>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,6 +40,9 @@ class PicoHeadsetTelemetry final : public vorn::Component {
   static constexpr int LuminanceGridSide = 8;
 
   struct Context;  // telemetry_context.hpp
+
+  PicoHeadsetTelemetry();
+  ~PicoHeadsetTelemetry() override;
 
   // `viewer` is the head whose pose is recorded and whose frame the gaze is relative to;
   // `movie` the movie training, read until Finish (and never once it is destroyed). Opens the
@@ -122,6 +126,9 @@ class PicoHeadsetTelemetry final : public vorn::Component {
   std::int64_t lumaTime = 0;
   std::int64_t lumaRequested = 0;  // request time of the pending read-back
   std::string lumaGrid;
+  // Kept from packet to packet, so that sending one reuses the texts of the last.
+  std::unique_ptr<Context> packetContext;
+  std::string packetJson;
   host::ActivityRef activity;
 };
 

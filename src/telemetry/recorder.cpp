@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "telemetry/pico_headset_telemetry.hpp"
+#include "telemetry/telemetry_context.hpp"
 #include "telemetry/telemetry_source.hpp"
 #include "vorn/core/engine.hpp"
 #include "vorn/core/node.hpp"
@@ -16,12 +17,28 @@
 
 namespace vantrel {
 
+namespace {
+
+constexpr size_t Base64Length(size_t bytes) { return 4 * ((bytes + 2) / 3); }
+
+}  // namespace
+
+PicoHeadsetTelemetry::PicoHeadsetTelemetry() : packetContext(std::make_unique<Context>()) {}
+
+PicoHeadsetTelemetry::~PicoHeadsetTelemetry() = default;
+
 void PicoHeadsetTelemetry::Begin(vorn::Node* viewer, TelemetrySource* source, const vorn::Object* sourceObject) {
   head = viewer;
   movie = source;
   movieAlive = sourceObject;
-  // Sized once so that a grid arriving later is encoded without allocating.
-  lumaGrid.reserve(4 * ((LuminanceGridBytes + 2) / 3));
+  // Sized once so that no packet of the session allocates: the grid, the context's texts at
+  // their full lengths (a hash is 64 hex digits) and its JSON.
+  lumaGrid.reserve(Base64Length(LuminanceGridBytes));
+  packetContext->luma8x8.reserve(Base64Length(LuminanceGridBytes));
+  packetContext->aoiAndBreathing.reserve(Base64Length(aoi.size()));
+  packetContext->mainHash.reserve(64);
+  packetContext->extraHash.reserve(64);
+  packetJson.reserve(4096);
   try {
     activity = host::FetchActivity(engine());
     stream = activity->openPicoTelemetry();

@@ -32,18 +32,37 @@ json::value ToJsonValue(const Field& field, json::storage_ptr sp) {
   }
 }
 
+using Members = boost::describe::describe_members<PicoHeadsetTelemetry::Context, boost::describe::mod_public>;
+
 }  // namespace
 
 std::string PicoHeadsetTelemetry::Context::ToJson() const {
-  // The whole document fits on the stack; only the returned text is allocated.
+  std::string text;
+  ToJson(text);
+  return text;
+}
+
+void PicoHeadsetTelemetry::Context::ToJson(std::string& text) const {
+  // The whole document and its text fit on the stack; only `text` may have to grow.
   unsigned char buffer[4096];
   json::monotonic_resource resource(buffer, sizeof buffer);
   json::object object(&resource);
-  using Members = boost::describe::describe_members<Context, boost::describe::mod_public>;
   object.reserve(boost::mp11::mp_size<Members>::value);
   boost::mp11::mp_for_each<Members>(
       [&](auto member) { object.emplace(member.name, ToJsonValue(this->*member.pointer, &resource)); });
-  return json::serialize(object);
+  json::serializer serializer;
+  serializer.reset(&object);
+  char chunk[4096];
+  text.clear();
+  while (!serializer.done()) {
+    const json::string_view part = serializer.read(chunk, sizeof chunk);
+    text.append(part.data(), part.size());
+  }
+}
+
+void PicoHeadsetTelemetry::Context::Reset() {
+  static const Context defaults;
+  boost::mp11::mp_for_each<Members>([&](auto member) { this->*member.pointer = defaults.*member.pointer; });
 }
 
 }  // namespace vantrel

@@ -46,6 +46,10 @@ struct PicoHeadsetTelemetry::Context {
   std::int64_t lumaCapturedUs = 0;
 
   std::string ToJson() const;
+  // The same into `text`, reusing its storage.
+  void ToJson(std::string& text) const;
+  // Every field back to its default, each text keeping its storage.
+  void Reset();
 
   BOOST_DESCRIBE_CLASS(Context, (),
                        (kind, coordinateFrame, mainHash, extraHash, projection, mainTime, extraTime, mainFrame,

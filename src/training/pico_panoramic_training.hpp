@@ -255,6 +255,7 @@ class PicoPanoramicTraining final : public vorn::Component,
 
   // Where the movie comes from, as the host named it (the player gets its local form).
   std::string movieUrl;
+  std::string movieHash;  // movieUrl's telemetry hash, worked out once
   // Every material and mesh made here, released on destruction.
   std::vector<vorn::Handle<vorn::Object>> created;
   // This frame's relay reading, copied and drained in place so a frame allocates nothing.

@@ -12,6 +12,7 @@
 #include "host/playable_address.hpp"
 #include "interaction/horizontal_forward.hpp"
 #include "interaction/pico_vr_drag.hpp"
+#include "telemetry/telemetry_hash.hpp"
 #include "text/pico_localization.hpp"
 #include "text/pico_text_fit.hpp"
 #include "training/pico_breathing_voice.hpp"
@@ -158,6 +159,7 @@ void PicoPanoramicTraining::ConfigureMovie() {
   movieUrl = std::string(DefaultMovieUrl);
   const auto preferences = host::SharedPreferences(engine(), host::kMoviePreferences);
   movieUrl = preferences->getString("path", movieUrl).value_or("");
+  movieHash = TelemetryHash(movieUrl);
   requestedProjection = preferences->getString("projection:" + movieUrl, "auto").value_or("");
   engine().console().Log("[PicoMovie] Direct original source: " + movieUrl);
 

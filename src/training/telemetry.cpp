@@ -3,7 +3,6 @@
 #include "chroma/pico_chroma_video.hpp"
 #include "telemetry/record_layout.hpp"
 #include "telemetry/telemetry_context.hpp"
-#include "telemetry/telemetry_hash.hpp"
 #include "training/pico_panoramic_training.hpp"
 
 namespace vantrel::pico {
@@ -19,7 +18,7 @@ void PicoPanoramicTraining::FillTelemetryContext(PicoHeadsetTelemetry::Context& 
   if (video) {
     // The address as the host named it: a device path is the same on every headset, where the
     // file it maps to here is not.
-    context.mainHash = TelemetryHash(movieUrl);
+    context.mainHash = movieHash;
     context.mainTime = video->time();
     context.mainFrame = video->frame();
     context.mainPlaying = video->isPlaying();

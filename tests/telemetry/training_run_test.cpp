@@ -220,10 +220,13 @@ TEST(TrainingRunTelemetry, AnHourAtSeventyTwoFramesASecond) {
   ASSERT_TRUE(contents.problems.empty());
   ASSERT_GE(contents.packets.size(), 3600u);
   std::int64_t records = 0, lastRecordUs = 0;
-  size_t grids = 0;
+  // The clock runs as fast as the frames do, so the movie opens (in real time) some simulated
+  // seconds in: from its first playing packet on, the second and every later one has a grid.
+  size_t grids = 0, playing = 0;
   for (const auto& p : contents.packets) {
     ASSERT_LE(p.recordCount, 60);
-    grids += p.contextJson.find(R"("luminanceValid":true)") != std::string::npos;
+    if (playing > 0 || p.contextJson.find(R"("mainPlaying":true)") != std::string::npos) ++playing;
+    grids += playing > 0 && p.contextJson.find(R"("luminanceValid":true)") != std::string::npos;
     if (p.recordCount == 0) continue;
     records += p.recordCount;
     const auto last = std::span(p.records).last<PicoHeadsetTelemetry::RecordBytes>();
@@ -231,7 +234,8 @@ TEST(TrainingRunTelemetry, AnHourAtSeventyTwoFramesASecond) {
     ASSERT_LT(lastRecordUs - p.firstRecordUs, 1'000'000) << "packet at byte " << p.fileOffset;
   }
   EXPECT_EQ(summary.at("records").as_int64(), records);
-  EXPECT_GT(grids, contents.packets.size() - 10) << "every packet but the first few carries a grid";
+  EXPECT_GT(playing, contents.packets.size() - 600) << "the movie played within ten minutes";
+  EXPECT_GE(grids + 1, playing) << "every packet of the playing movie but the first carries a grid";
   // A record is taken less than a frame (1/72 s) after its tick: half a frame back from its
   // time, rounded to the grid, is the tick.
   const auto ticks = std::lround(lastRecordUs / 1e6 * 60 - 60.0 / 144) + 1;
