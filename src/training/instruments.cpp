@@ -55,9 +55,7 @@ PicoPanoramicTraining::MovieGraph::MovieGraph(PicoPanoramicTraining& owner, cons
   label->SetAnchor(vorn::TextAnchor::MiddleRight);  // the text ends just left of the trace
   label->SetColor(color);
   label->SetAlignment(owner.hebrew ? vorn::TextAlignment::Right : vorn::TextAlignment::Left);
-  values.reserve(static_cast<std::size_t>(capacity) + 1);
-  vertices.assign(static_cast<std::size_t>(capacity) * 2, vorn::Vector3(0));
-  outlineVertices.assign(static_cast<std::size_t>(capacity) * 2, vorn::Vector3(0));
+  history.reserve(2 * static_cast<std::size_t>(capacity));
   mesh = Create(owner, name + "ContinuousTrace", color, 0, renderer);
   // 1 mm behind the trace.
   outlineMesh = Create(owner, name + "TraceOutline", vorn::Color::Black(), 0.001f, outlineRenderer);
@@ -77,7 +75,7 @@ vorn::Mesh* PicoPanoramicTraining::MovieGraph::Create(PicoPanoramicTraining& own
   auto& created = owner.engine().CreateAsset<vorn::Mesh>(name);
   owner.created.emplace_back(&created);
   created.MarkDynamic();
-  created.SetVertices(vertices);
+  created.SetVertices(std::vector<vorn::Vector3>(static_cast<std::size_t>(capacity) * 2, vorn::Vector3(0)));
   // Both faces of the quad between sample i and i + 1, so the ribbon shows from either side.
   std::vector<int> triangles;
   triangles.reserve(static_cast<std::size_t>(capacity - 1) * 12);
@@ -92,21 +90,26 @@ vorn::Mesh* PicoPanoramicTraining::MovieGraph::Create(PicoPanoramicTraining& own
 
 void PicoPanoramicTraining::MovieGraph::Add(float value) {
   if (!std::isfinite(value)) return;
-  values.push_back(value);
-  if (static_cast<int>(values.size()) > capacity) values.erase(values.begin());
+  if (history.size() == history.capacity()) history.erase(history.begin(), history.end() - (capacity - 1));
+  history.push_back(value);
   dirty = true;
+}
+
+std::span<const float> PicoPanoramicTraining::MovieGraph::Values() const {
+  return std::span(history).last(std::min(history.size(), static_cast<std::size_t>(capacity)));
 }
 
 void PicoPanoramicTraining::MovieGraph::Draw(bool live) {
   if (!live) {
     // A trace that loses its data starts again from empty.
-    values.clear();
+    history.clear();
     renderer->SetEnabled(false);
     outlineRenderer->SetEnabled(false);
     Show(*label, unavailable);
     dirty = false;
     return;
   }
+  const std::span<const float> values = Values();
   if (values.empty()) return;
   if (showNumeric) {
     NumberText number;
@@ -119,12 +122,12 @@ void PicoPanoramicTraining::MovieGraph::Draw(bool live) {
   }
   if (!dirty) return;
   dirty = false;
-  PicoSignalRibbon::Fill(values, capacity, width, center, kTraceThickness, vertices, inverted);
-  PicoSignalRibbon::Fill(values, capacity, width, center, kOutlineThickness, outlineVertices, inverted);
-  mesh->SetVertices(vertices);
-  mesh->RecalculateBounds();
-  outlineMesh->SetVertices(outlineVertices);
-  outlineMesh->RecalculateBounds();
+  // Straight into the meshes, with the boxes around what was written.
+  PicoSignalRibbon::Strip trace{mesh->EditVertices(), kTraceThickness, {}};
+  PicoSignalRibbon::Strip outline{outlineMesh->EditVertices(), kOutlineThickness, {}};
+  PicoSignalRibbon::Fill(values, capacity, width, center, trace, outline, inverted);
+  mesh->SetBounds(trace.bounds);
+  outlineMesh->SetBounds(outline.bounds);
   const bool ribbon = values.size() >= 2;
   renderer->SetEnabled(ribbon);
   outlineRenderer->SetEnabled(ribbon);

@@ -81,10 +81,14 @@ class PicoPanoramicTraining final : public vorn::Component,
     vorn::Mesh* Create(PicoPanoramicTraining& owner, const std::string& name, const vorn::Color& color, float z,
                        vorn::Handle<vorn::MeshRenderer>& target);
 
-    std::vector<float> values;
+    // The newest `capacity` values (oldest first).
+    std::span<const float> Values() const;
+
+    // The values, oldest first, with room for as many again: the older half goes at once
+    // when it is full, so a sample does not move the whole trace.
+    std::vector<float> history;
     vorn::Handle<vorn::Mesh> mesh, outlineMesh;
     vorn::Handle<vorn::MeshRenderer> renderer, outlineRenderer;
-    std::vector<vorn::Vector3> vertices, outlineVertices;
     vorn::Handle<vorn::TextMesh> label;
     std::string displayName;
     std::string unavailable;

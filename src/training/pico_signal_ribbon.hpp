@@ -5,12 +5,20 @@
 #include <span>
 
 #include "vorn/core/math.hpp"
+#include "vorn/physics/bounds.hpp"
 
 namespace vantrel::pico {
 
 class PicoSignalRibbon {
  public:
   PicoSignalRibbon() = delete;
+
+  // One ribbon along the line: its vertices (capacity x 2 entries) and how wide it is.
+  struct Strip {
+    std::span<vorn::Vector3> vertices;
+    float thickness = 0;
+    vorn::Bounds bounds;  // written by Fill: the box around all the vertices
+  };
 
   // Sample `i` of `capacity` across `width` (from x = -0.52), its value scaled between `min`
   // and min + `span`; on the middle line when the span is (nearly) zero.
@@ -21,6 +29,10 @@ class PicoSignalRibbon {
   // values leave `vertices` as they are.
   static void Fill(std::span<const float> values, int capacity, float width, float center, float thickness,
                    std::span<vorn::Vector3> vertices, bool inverted);
+  // The same for two strips along one line (a trace and its outline), its points worked out
+  // once for both; each strip's bounds are set unless there are no values.
+  static void Fill(std::span<const float> values, int capacity, float width, float center, Strip& first,
+                   Strip& second, bool inverted);
 };
 
 }  // namespace vantrel::pico

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "training/pico_signal_ribbon.hpp"
+#include "vorn/render/mesh.hpp"
 #include "training_session.hpp"
 #include "vorn/core/scene.hpp"
 #include "vorn/render/line_renderer.hpp"
@@ -77,6 +78,33 @@ TEST(PicoSignalRibbon, InvertedRisingValuesFall) {
   // The ribbon stays `thickness` wide, across the (mirrored) direction of the line.
   EXPECT_NEAR(glm::length(inverted[0] - inverted[1]), 0.007f, 1e-6f);
   EXPECT_GT(inverted[0].x, inverted[1].x);  // the falling line's left-hand side is up and right
+}
+
+// A trace and its outline filled together are what each would be on its own, and each box is
+// the one around its vertices (the collapsed rest included).
+TEST(PicoSignalRibbon, TwoStripsAtOnceAreEachOnItsOwnAndBoxTheirVertices) {
+  struct Case {
+    const char* name;
+    std::vector<float> values;
+    bool inverted;
+  };
+  for (const Case& c : {Case{"Rising", {0, 10, 5, 7, 2, 9}, false}, Case{"Inverted", {4, 1, 8, 8, 3, 6}, true},
+                        Case{"Short", {3, 9}, false}, Case{"Constant", {5, 5, 5}, true}}) {
+    SCOPED_TRACE(c.name);
+    std::vector<Vector3> alone(12), outlineAlone(12), trace(12, Vector3(7)), outline(12, Vector3(7));
+    PicoSignalRibbon::Fill(c.values, 6, 0.65f, -0.06f, 0.007f, alone, c.inverted);
+    PicoSignalRibbon::Fill(c.values, 6, 0.65f, -0.06f, 0.012f, outlineAlone, c.inverted);
+    PicoSignalRibbon::Strip first{trace, 0.007f, {}}, second{outline, 0.012f, {}};
+    PicoSignalRibbon::Fill(c.values, 6, 0.65f, -0.06f, first, second, c.inverted);
+    EXPECT_EQ(trace, alone);
+    EXPECT_EQ(outline, outlineAlone);
+    for (const auto* strip : {&first, &second}) {
+      vorn::Mesh mesh;
+      mesh.SetVertices(strip->vertices);
+      mesh.RecalculateBounds();
+      EXPECT_EQ(strip->bounds, mesh.bounds());
+    }
+  }
 }
 
 TEST(PicoSignalRibbon, NoValuesLeaveTheVerticesAlone) {
@@ -186,10 +214,14 @@ TEST_F(InstrumentTest, TracesFollowTheSamples) {
   EXPECT_GT(pulse.bounds().size().y, 0.1f);
 }
 
-// A full trace moves on: the oldest samples leave (here five high ones, so what stays spans
-// 0..299 and starts at the bottom of the band), and the newest is at the right end.
+// A full trace moves on: the oldest samples leave (here a thousand high ones over several
+// frames, so what stays spans 0..299 and starts at the bottom of the band), and the newest is
+// at the right end.
 TEST_F(InstrumentTest, AFullTraceDropsItsOldestSamples) {
-  for (int i = 0; i < 5; ++i) Bvp(1000);
+  for (int frame = 0; frame < 4; ++frame) {
+    for (int i = 0; i < 250; ++i) Bvp(1000);
+    Frame();
+  }
   for (int i = 0; i < 300; ++i) Bvp(i);
   Frame();
   const vorn::Mesh& pulse = Trace("BVPContinuousTrace");
