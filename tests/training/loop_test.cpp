@@ -63,6 +63,9 @@ TEST_F(SessionLoopTest, TheDeadlineCountsDownAndEndsTheSession) {
   Build({.sessionSeconds = 62});
   Frames(3);
   EXPECT_EQ(TextOf("SessionRemaining").text(), "Time remaining: 01:02");
+  // The decoder has real time for the first picture, the session none.
+  ASSERT_TRUE(FramesUntil([&] { return HostSaw("movieFirstFrame"); }, 20, 0));
+  EXPECT_EQ(TextOf("SessionRemaining").text(), "Time remaining: 01:02");
   RunFor(1);
   EXPECT_EQ(TextOf("SessionRemaining").text(), "Time remaining: 01:01");
   RunFor(60.5);

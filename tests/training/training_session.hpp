@@ -182,11 +182,13 @@ class TrainingTest : public ::testing::Test {
     const double end = clock.Now() + seconds - 1e-9;
     while (clock.Now() < end) Frame();
   }
-  // Frames until `condition` holds, giving the decoder or the network real time between frames.
-  ::testing::AssertionResult FramesUntil(const std::function<bool()>& condition, double realSeconds = 20) {
+  // Frames until `condition` holds, giving the decoder or the network real time between frames;
+  // each frame moves the clock on by `frameSeconds`.
+  ::testing::AssertionResult FramesUntil(const std::function<bool()>& condition, double realSeconds = 20,
+                                         double frameSeconds = kFrame) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
     while (std::chrono::steady_clock::now() < until) {
-      Frame();
+      Frame(frameSeconds);
       if (condition()) return ::testing::AssertionSuccess();
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
