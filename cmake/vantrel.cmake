@@ -11,12 +11,13 @@ set(VANTREL_ALLOWED_logic vorn)
 set(VANTREL_ALLOWED_text vorn)
 set(VANTREL_ALLOWED_telemetry vorn xr android host)
 set(VANTREL_ALLOWED_interaction vorn xr android host)
-set(VANTREL_ALLOWED_training vorn xr android host relay text telemetry interaction review chroma)
+set(VANTREL_ALLOWED_movie vorn)
+set(VANTREL_ALLOWED_training vorn xr android host relay text telemetry interaction review chroma movie)
 set(VANTREL_ALLOWED_review vorn xr android host text interaction)
 set(VANTREL_ALLOWED_chroma vorn android host text interaction telemetry)
 set(VANTREL_ALLOWED_world vorn xr android host relay)
 set(VANTREL_ALLOWED_desktop vorn xr android host)
-set(VANTREL_ALLOWED_report vorn relay telemetry desktop)
+set(VANTREL_ALLOWED_report vorn relay telemetry desktop movie)
 # Backends that live inside an interface folder are layers of their own; VANTREL_FOLDER_<layer>
 # names such a layer's folder below src/ (any other layer is the folder of its name). Of src/,
 # only the desktop layer uses them; the programs and the tests link them too.

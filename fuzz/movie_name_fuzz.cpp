@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "training/movie_format.hpp"
+#include "movie/movie_format.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::set<std::string, std::less<>> formats = {"flat", "flat_sbs", "flat_tb", "180", "180_sbs",

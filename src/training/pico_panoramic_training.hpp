@@ -27,6 +27,7 @@
 #include <boost/describe/class.hpp>
 
 #include "android/host_message.hpp"
+#include "movie/panorama.hpp"
 #include "relay/records.hpp"
 #include "relay/web_socket_client.hpp"
 #include "telemetry/pico_headset_telemetry.hpp"
@@ -55,7 +56,7 @@ class PicoPanoramicTraining final : public vorn::Component,
                                     public android::HostMessageReceiver,
                                     public TelemetrySource {
  public:
-  static constexpr float PanoramaRotationDegrees = 90;
+  static constexpr float PanoramaRotationDegrees = kPanoramaRotationDegrees;
   static inline vorn::Vector3 RemainingTimeDefaultPosition{-0.18f, 0.49f, 0};
 
   // Scene-assigned shaders.

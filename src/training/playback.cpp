@@ -7,7 +7,7 @@
 
 #include "host/host_activity.hpp"
 #include "interaction/horizontal_forward.hpp"
-#include "training/movie_format.hpp"
+#include "movie/movie_format.hpp"
 #include "training/pico_breathing_voice.hpp"
 #include "training/pico_panoramic_training.hpp"
 #include "vorn/core/engine.hpp"

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "command.hpp"
-#include "training/movie_format.hpp"
+#include "movie/movie_format.hpp"
 #include "vorn/core/engine.hpp"
 #include "vorn/video/video_player.hpp"
 

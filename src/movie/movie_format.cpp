@@ -1,4 +1,4 @@
-#include "training/movie_format.hpp"
+#include "movie/movie_format.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>

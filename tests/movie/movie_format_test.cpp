@@ -1,4 +1,4 @@
-#include "training/movie_format.hpp"
+#include "movie/movie_format.hpp"
 
 #include <gtest/gtest.h>
 
