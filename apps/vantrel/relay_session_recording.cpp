@@ -8,11 +8,11 @@
 
 namespace vantrel::app {
 
-bool RelaySessionRecording::Attach(vorn::Scene& scene, const std::filesystem::path& dataDirectory,
+bool RelaySessionRecording::Attach(vorn::Engine& engine, const std::filesystem::path& dataDirectory,
                                    const android::DeviceClock& clock) {
   clock_ = &clock;
   bool ok = true;
-  for (VantrelVornWebSocketClient* client : scene.FindObjectsOfType<VantrelVornWebSocketClient>(true)) {
+  for (VantrelVornWebSocketClient* client : engine.scene().FindObjectsOfType<VantrelVornWebSocketClient>(true)) {
     Client entry;
     entry.client = client;
     try {
@@ -29,14 +29,21 @@ bool RelaySessionRecording::Attach(vorn::Scene& scene, const std::filesystem::pa
     recorder->AddStatus(clock.CurrentTimeMillis(), entry.last);
     clients_.push_back(std::move(entry));
   }
+  if (!clients_.empty()) {
+    engine_ = &engine;
+    engine_->QueueFrameEndWork(*this);
+  }
   return ok;
 }
 
-// Reads the client's status into `last`; true when it differs from what was there.
+// Reads the client's status into `last`; true when its connection status or counts of errors
+// or reconnects differ from what was there. The update count is kept current either way: the
+// end line gives it as it was last seen.
 bool RelaySessionRecording::Changed(Client& entry) {
   const VantrelVornWebSocketClient* client = entry.client.get();
   if (!client) return false;
   report::RelayClientStatus& last = entry.last;
+  last.receivedUpdateCount = client->ReceivedUpdateCount();
   const std::int32_t errors = client->ErrorCount();
   const std::int32_t reconnects = client->ReconnectAttemptCount();
   // Short status words fit the string's own storage: no allocation per frame.
@@ -46,23 +53,29 @@ bool RelaySessionRecording::Changed(Client& entry) {
   last.errorCount = errors;
   last.reconnectAttemptCount = reconnects;
   last.connectionStatus = status;
-  last.receivedUpdateCount = client->ReceivedUpdateCount();
   last.lastError = client->LastError();
   return true;
 }
 
-void RelaySessionRecording::AfterFrame() {
-  for (Client& entry : clients_) {
+void RelaySessionRecording::RunFrameEndWork() {
+  for (Client& entry : clients_)
     if (Changed(entry)) entry.recorder->AddStatus(clock_->CurrentTimeMillis(), entry.last);
-    entry.recorder->Flush();
-  }
+}
+
+void RelaySessionRecording::AfterFrame() {
+  for (Client& entry : clients_) entry.recorder->Flush();
+  // Frame-end work is queued for one frame at a time.
+  if (engine_) engine_->QueueFrameEndWork(*this);
 }
 
 void RelaySessionRecording::Close() {
+  if (engine_) {
+    engine_->CancelFrameEndWork(*this);
+    engine_ = nullptr;
+  }
   for (Client& entry : clients_) {
     if (auto* client = entry.client.get()) {
       Changed(entry);
-      entry.last.receivedUpdateCount = client->ReceivedUpdateCount();
       client->SetMessageTap({});
     }
     entry.recorder->AddStatus(clock_->CurrentTimeMillis(), entry.last);

@@ -185,7 +185,7 @@ int SceneRun::Load() {
     fmt::print(stderr, "run: {}\n", e.what());
     return kExitBadOptions;
   }
-  relayRecording_.Attach(engine_->scene(), dataDirectory_->root(), *deviceClock_);
+  relayRecording_.Attach(*engine_, dataDirectory_->root(), *deviceClock_);
   return kExitOk;
 }
 

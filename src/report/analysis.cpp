@@ -148,9 +148,9 @@ void Breathing(const Session& session, Analysis& a) {
 
 void Gaze(const Session& session, Analysis& a) {
   namespace layout = telemetry_record;
-  const std::string& projection = session.telemetry.projection;
   GazeHeatMap& map = a.heatMap;
-  map.halfSphere = projection.starts_with("180");
+  map.movieFormat = session.movie.format;
+  map.halfSphere = map.movieFormat.starts_with("180");
   const bool anyGaze = std::any_of(session.telemetry.records.begin(), session.telemetry.records.end(),
                                    [](const GazeRecord& r) { return r.combinedGaze && r.headRotation; });
   map.fromGaze = anyGaze;
@@ -166,7 +166,7 @@ void Gaze(const Session& session, Analysis& a) {
     const auto d = LookDirection(r, anyGaze);
     if (!d) continue;
     ++map.samples;
-    const auto uv = SkyPictureCoordinates((*d)[0], (*d)[1], (*d)[2], kSkyRotationDegrees, map.halfSphere);
+    const auto uv = SkyPictureCoordinates((*d)[0], (*d)[1], (*d)[2], kPanoramaRotationDegrees, map.halfSphere);
     if (!uv) {
       ++outside;
       continue;
@@ -186,36 +186,37 @@ void Gaze(const Session& session, Analysis& a) {
 void Pupil(const Session& session, Analysis& a) {
   const auto& packets = session.telemetry.packets;
   const auto& records = session.telemetry.records;
-  const bool mono = session.telemetry.projection.find('_') == std::string::npos;
+  // The grid covers the whole decoded picture: only a one-picture movie on the sky puts a
+  // direction onto one of its cells. Looked at as the heat-map is: gaze, or else the head.
+  const std::string& format = a.heatMap.movieFormat;
+  const bool onePictureSky = format == "360" || format == "180";
   std::size_t next = 0;
   std::vector<double> pupils, lumas;
   for (std::size_t p = 0; p < packets.size(); ++p) {
     const double end = p + 1 < packets.size() ? packets[p + 1].t : std::numeric_limits<double>::infinity();
+    const auto& grid = packets[p].luma;
     PupilLuminancePoint point;
     point.t = packets[p].t;
     std::vector<double> inPacket;
-    double u = 0, v = 0;
-    int gazes = 0;
+    double lookedAt = 0;
+    int looks = 0;
     for (; next < records.size() && records[next].t < end; ++next) {
       const GazeRecord& r = records[next];
       if (r.pupilMm) inPacket.push_back(*r.pupilMm);
-      if (const auto d = LookDirection(r, true)) {
-        if (const auto uv = SkyPictureCoordinates((*d)[0], (*d)[1], (*d)[2], kSkyRotationDegrees, false)) {
-          u += uv->first;
-          v += uv->second;
-          ++gazes;
-        }
-      }
+      if (!grid || !onePictureSky) continue;
+      const auto d = LookDirection(r, a.heatMap.fromGaze);
+      if (!d) continue;
+      const auto uv = SkyPictureCoordinates((*d)[0], (*d)[1], (*d)[2], kPanoramaRotationDegrees, a.heatMap.halfSphere);
+      if (!uv) continue;  // behind a 180 picture
+      const int column = std::clamp(static_cast<int>(uv->first * 8), 0, 7);
+      const int row = std::clamp(static_cast<int>(uv->second * 8), 0, 7);
+      lookedAt += (*grid)[static_cast<std::size_t>(row * 8 + column)];
+      ++looks;
     }
     point.pupilMm = Mean(inPacket);
-    if (const auto& grid = packets[p].luma) {
+    if (grid) {
       point.pictureLuma = std::accumulate(grid->begin(), grid->end(), 0.0) / 64;
-      // The grid covers the whole decoded picture; only a one-picture movie maps gaze onto it.
-      if (gazes > 0 && mono) {
-        const int column = std::clamp(static_cast<int>(u / gazes * 8), 0, 7);
-        const int row = std::clamp(static_cast<int>(v / gazes * 8), 0, 7);
-        point.lumaAtGaze = (*grid)[static_cast<std::size_t>(row * 8 + column)];
-      }
+      if (looks > 0) point.lumaAtGaze = lookedAt / looks;
     }
     if (!point.pupilMm && !point.pictureLuma) continue;
     if (point.pupilMm && point.pictureLuma) {
@@ -387,9 +388,16 @@ std::optional<std::array<double, 3>> LookDirection(const GazeRecord& record, boo
   return Rotate(*record.headRotation, gaze ? *record.combinedGaze : std::array{0.0, 0.0, 1.0});
 }
 
+std::vector<Beat> SessionBeats(const Session& session, int* before) {
+  std::vector<Beat> beats = ReconstructBeats(session.relay.intervals);
+  const auto removed = std::erase_if(beats, [](const Beat& b) { return b.atSeconds < 0; });
+  if (before) *before = static_cast<int>(removed);
+  return beats;
+}
+
 Analysis Analyse(const Session& session) {
   Analysis a;
-  a.beats = ReconstructBeats(session.relay.intervals);
+  a.beats = SessionBeats(session, &a.beatsBeforeStart);
   for (const Beat& b : a.beats) a.beatHeartRate.push_back({b.atSeconds, 60000 / b.rrMs});
   if (!a.beats.empty())
     for (double t = a.beats.front().atSeconds + 50; t <= a.beats.back().atSeconds + 1e-9; t += kLfHfStepSeconds) {

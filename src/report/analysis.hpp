@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "movie/panorama.hpp"
 #include "relay/simulator/hrv_analysis.hpp"
 #include "report/session.hpp"
 
@@ -21,6 +22,9 @@ using relay::simulator::Beat;
 // before it). Beat times are session seconds; a gap of more than a few seconds (no messages)
 // starts the series afresh, so no interval spans it.
 std::vector<Beat> ReconstructBeats(const std::vector<IntervalMessage>& messages);
+// The session's own beats: those rebuilt from its messages, without the ones timed before its
+// start (the first message's intervals reach back before it); `before` gets how many those were.
+std::vector<Beat> SessionBeats(const Session& session, int* before = nullptr);
 
 struct BreathingCycle {
   double start = 0;  // an inhale's start
@@ -44,11 +48,13 @@ struct PacedOscillation {
 
 // Share of the recorded time per cell of the movie's latitude-longitude picture (row 0 at the
 // top, column 0 at the left edge), the person's gaze (or, without eye data, the head's
-// forward direction) turned into the sky's coordinates with its rotation applied.
+// forward direction) turned into the sky's coordinates with its rotation applied. A 180 movie's
+// picture spans the front half: its columns are 2.5 degrees wide.
 struct GazeHeatMap {
-  static constexpr int kColumns = 72;  // 5 degree cells
+  static constexpr int kColumns = 72;  // 5 degree cells of a 360 picture
   static constexpr int kRows = 36;
   std::vector<double> share = std::vector<double>(kColumns * kRows, 0.0);
+  std::string movieFormat;  // as the training showed the movie; empty when unknown
   bool halfSphere = false;  // a 180 movie: the picture spans the front half only
   bool fromGaze = false;    // false: head directions (no eye data)
   int samples = 0;
@@ -102,6 +108,7 @@ struct Summary {
 
 struct Analysis {
   std::vector<Beat> beats;
+  int beatsBeforeStart = 0;  // rebuilt but timed before the session's start, left out
   std::vector<TimedValue> beatHeartRate;  // 60000 / interval at each beat
   std::vector<TimedValue> lfHfRecomputed;  // every 10 s over the last 120 s of beats
   std::vector<BreathingCycle> cycles;
@@ -115,10 +122,6 @@ struct Analysis {
   std::vector<Phase> phases;
   Summary summary;
 };
-
-// The movie training turns its panoramic sky by this much about the vertical, bringing the
-// picture's centre straight ahead.
-inline constexpr double kSkyRotationDegrees = 90;
 
 // Longitude-latitude picture coordinates (0..1 from the left, 0..1 from the top) of a world
 // direction on a sky turned by `rotationDegrees`; `halfSphere`: a 180 picture, absent behind it.

@@ -94,7 +94,7 @@ ExportData BuildExportData(const Session& session, const Analysis& analysis) {
       // Where on the movie's picture the gaze (or, without eye data, the head) pointed.
       std::optional<std::pair<double, double>> uv;
       if (const auto d = LookDirection(r, analysis.heatMap.fromGaze))
-        uv = SkyPictureCoordinates((*d)[0], (*d)[1], (*d)[2], kSkyRotationDegrees, analysis.heatMap.halfSphere);
+        uv = SkyPictureCoordinates((*d)[0], (*d)[1], (*d)[2], kPanoramaRotationDegrees, analysis.heatMap.halfSphere);
       t.values.push_back(uv ? uv->first : kNaN);
       t.values.push_back(uv ? uv->second : kNaN);
       t.values.push_back(r.pupilMm.value_or(kNaN));

@@ -32,41 +32,59 @@ std::vector<std::pair<double, std::string>> Markers(const Analysis& a) {
 
 Range SessionRange(const Session& s) { return {0, std::max(1.0, s.durationSeconds)}; }
 
+// One line of a chart: its legend entry (none when `name` is empty) shows only with a line.
+struct Series {
+  std::vector<TimedValue> values;
+  Color color;
+  std::string name;
+  double maxGap = 0;  // a longer pause between two values breaks the line
+};
+
+std::vector<std::pair<std::string, Color>> LegendOf(const std::vector<Series>& series) {
+  std::vector<std::pair<std::string, Color>> legend;
+  for (const Series& s : series)
+    if (!s.values.empty() && !s.name.empty()) legend.emplace_back(s.name, s.color);
+  return legend;
+}
+
 // One panel of the stacked signals figure.
 void Panel(cairo_t* cr, double y, double w, double h, const Session& session, const Analysis& a,
-           std::string_view label, const std::vector<std::pair<std::vector<TimedValue>, Color>>& series,
-           const std::vector<std::pair<std::string, Color>>& legend, bool bottom, bool markers, double maxGap,
-           double minSpan) {
+           std::string_view label, const std::vector<Series>& series, bool bottom, bool markers, double minSpan) {
   std::vector<double> all;
-  for (const auto& [values, color] : series)
-    for (double v : Values(values)) all.push_back(v);
-  Chart chart(cr, 0, y, w, h, SessionRange(session), Range::Of(all, 0.08, minSpan));
+  for (const Series& s : series)
+    for (double v : Values(s.values)) all.push_back(v);
+  const auto legend = LegendOf(series);
+  Chart chart(cr, 0, y, w, h, SessionRange(session), Range::Of(all, 0.08, minSpan), !legend.empty());
   chart.Frame(label, bottom);
   if (markers) chart.Markers(Markers(a));
   if (all.empty()) {
     chart.Empty("not received in this session");
     return;
   }
-  for (const auto& [values, color] : series) chart.Line(values, color, 1.2, maxGap);
+  for (const Series& s : series) chart.Line(s.values, s.color, 1.2, s.maxGap);
   if (!legend.empty()) chart.Legend(legend);
 }
 
 void DrawSignals(cairo_t* cr, double w, double h, const Session& s, const Analysis& a) {
   const double panel = h / 5;
-  // Readings come once a second; a longer pause is a gap, not a straight line.
+  // Readings come once a second; a longer pause is a gap, not a straight line. The recomputed
+  // LF/HF comes every 10 s.
   constexpr double kGap = 5;
+  constexpr double kRecomputedGap = 15;
   Panel(cr, 0, w, panel, s, a, "heart rate (bpm)",
-        {{a.beatHeartRate, palette::kHeartLight}, {s.relay.heartRate, palette::kHeart}},
-        {{"beat to beat", palette::kHeartLight}, {"relay", palette::kHeart}}, false, true, kGap, 10);
+        {{a.beatHeartRate, palette::kHeartLight, "beat to beat", kGap}, {s.relay.heartRate, palette::kHeart, "relay", kGap}},
+        false, true, 10);
   Panel(cr, panel, w, panel, s, a, "LF/HF",
-        {{s.relay.lfHfTotal, palette::kTotal}, {s.relay.lfHfEpoch, palette::kRelay}, {a.lfHfRecomputed, palette::kRecomputed}},
-        {{"relay, whole recording", palette::kTotal}, {"relay, last 120 s", palette::kRelay},
-         {"recomputed, last 120 s", palette::kRecomputed}},
-        false, false, 15, 1);
+        {{s.relay.lfHfTotal, palette::kTotal, "relay, whole recording", kGap},
+         {s.relay.lfHfEpoch, palette::kRelay, "relay, last 120 s", kGap},
+         {a.lfHfRecomputed, palette::kRecomputed, "recomputed, last 120 s", kRecomputedGap}},
+        false, false, 1);
   Panel(cr, 2 * panel, w, panel, s, a, "skin (µS)",
-        {{RawSeries(s, [](const RawRelaySample& r) { return r.skinMicroSiemens; }), palette::kSkin}}, {}, false, false, kGap, 1);
-  Panel(cr, 3 * panel, w, panel, s, a, "SpO2 (%)", {{s.relay.oxygen, palette::kOxygen}}, {}, false, false, kGap, 2);
-  Panel(cr, 4 * panel, w, panel, s, a, "perfusion (%)", {{s.relay.perfusion, palette::kPerfusion}}, {}, true, false, kGap, 1);
+        {{RawSeries(s, [](const RawRelaySample& r) { return r.skinMicroSiemens; }), palette::kSkin, "", kGap}}, false, false,
+        1);
+  Panel(cr, 3 * panel, w, panel, s, a, "SpO2 (%)", {{s.relay.oxygen, palette::kOxygen, "", kGap}}, false, false, 2);
+  Panel(cr, 4 * panel, w, panel, s, a, "perfusion (%)", {{s.relay.perfusion, palette::kPerfusion, "", kGap}}, true, false,
+        1);
 }
 
 void DrawPacer(cairo_t* cr, double w, double h, const Session& s, const Analysis& a) {
@@ -82,7 +100,7 @@ void DrawPacer(cairo_t* cr, double w, double h, const Session& s, const Analysis
     std::vector<TimedValue> window;
     for (const auto& v : a.beatHeartRate)
       if (v.t >= from && v.t <= to) window.push_back(v);
-    Chart chart(cr, 0, 0, w, row, {from, std::max(from + 1, to)}, Range::Of(Values(window), 0.08, 6));
+    Chart chart(cr, 0, 0, w, row, {from, std::max(from + 1, to)}, Range::Of(Values(window), 0.08, 6), true);
     chart.Frame("heart rate (bpm)", true);
     for (const auto& [start, end] : a.inhales) chart.Span(start, end, palette::kInhale);
     if (window.empty()) {
@@ -165,8 +183,9 @@ void DrawPicture(cairo_t* cr, const MoviePicture& picture, double x, double y, d
 
 void DrawGaze(cairo_t* cr, double w, double h, const Session& s, const Analysis& a, const std::optional<MoviePicture>& picture) {
   const GazeHeatMap& map = a.heatMap;
-  const double mapW = std::min(w - 190, 2 * (h - 42));
-  const double mapH = mapW / 2;
+  // Degrees the same size both ways: a 360 picture twice as wide as high, a 180 one square.
+  const double mapH = std::min((w - 190) / 2, h - 42);
+  const double mapW = map.halfSphere ? mapH : 2 * mapH;
   const double x0 = 28, y0 = 12;
   // The picture's frame: a muted backdrop, cells, the grid every 30 degrees.
   SetColor(cr, {0.93, 0.94, 0.96});
@@ -259,7 +278,16 @@ void DrawGaze(cairo_t* cr, double w, double h, const Session& s, const Analysis&
   y += 11;
   DrawText(cr, bx, y, map.fromGaze ? "map: combined gaze" : "map: head direction (no eye data)");
   y += 11;
-  DrawText(cr, bx, y, picture ? "under it: the movie's first picture" : "the movie's picture was not found");
+  const SessionMovie& movie = s.movie;
+  if (!map.movieFormat.empty()) {
+    DrawText(cr, bx, y, fmt::format("movie: {}{}", map.movieFormat,
+                                    movie.requested != map.movieFormat ? " (asked for: " + movie.requested + ")" : ""));
+    y += 11;
+  }
+  DrawText(cr, bx, y, picture                               ? "under it: the movie's first picture"
+                      : map.movieFormat.empty()             ? "movie not found: drawn as a 360 picture"
+                      : map.movieFormat.starts_with("flat") ? "a flat movie, on a screen ahead"
+                                                            : "the movie's picture was not found");
   y += 11;
   if (map.halfSphere) DrawText(cr, bx, y, fmt::format("{:.0f} % behind the 180° picture", map.outsidePicture * 100));
   // The colour scale.
@@ -272,7 +300,17 @@ void DrawGaze(cairo_t* cr, double w, double h, const Session& s, const Analysis&
   SetColor(cr, palette::kText);
   DrawText(cr, bx, y - 3, "less");
   DrawText(cr, bx + 120, y - 3, "most time", Align::Right);
-  (void)s;
+}
+
+// Why the luminance panel has no line for the cell looked at, or empty when it has one.
+std::string NoLookedAtLine(const Analysis& a, bool hasLine) {
+  const GazeHeatMap& map = a.heatMap;
+  if (hasLine) return "";
+  if (map.samples == 0) return "no head or gaze recorded: the cell looked at is not known";
+  if (map.movieFormat.empty()) return "the movie's format is not known: the cell looked at is not shown";
+  if (map.movieFormat.starts_with("flat")) return "a flat movie on a screen: the cell looked at is not shown";
+  if (map.movieFormat.find('_') != std::string::npos) return "a stereo movie packs two pictures into the grid: the cell looked at is not shown";
+  return "the person looked behind the picture throughout";
 }
 
 void DrawPupil(cairo_t* cr, double w, double h, const Session& s, const Analysis& a) {
@@ -289,14 +327,22 @@ void DrawPupil(cairo_t* cr, double w, double h, const Session& s, const Analysis
     if (pupil.empty()) chart.Empty("no pupil size recorded in this session");
     chart.Line(pupil, palette::kPupil, 1.3, 3);
   }
+  const std::vector<Series> series{{picture, palette::kLuma, "whole picture", 3},
+                                   {atGaze, palette::kPerfusion, "where the person looked", 3}};
   std::vector<double> all = Values(picture);
   for (double v : Values(atGaze)) all.push_back(v);
-  Chart chart(cr, 0, h / 2, w, h / 2, SessionRange(s), Range::Of(all, 0.08, 40));
+  const auto legend = LegendOf(series);
+  Chart chart(cr, 0, h / 2, w, h / 2, SessionRange(s), Range::Of(all, 0.08, 40), !legend.empty());
   chart.Frame("luminance (0-255)", true);
   if (all.empty()) chart.Empty("no picture brightness recorded in this session");
   chart.Line(picture, palette::kLuma, 1.3, 3);
   chart.Line(atGaze, palette::kPerfusion, 1.0, 3);
-  if (!all.empty()) chart.Legend({{"whole picture", palette::kLuma}, {"where the person looked", palette::kPerfusion}});
+  if (!legend.empty()) chart.Legend(legend);
+  if (const std::string note = NoLookedAtLine(a, !atGaze.empty()); !all.empty() && !note.empty()) {
+    SetFont(cr, 7.5);
+    SetColor(cr, palette::kMarker);
+    DrawText(cr, chart.left() + 4, chart.top() + chart.height() - 5, note);
+  }
 }
 
 }  // namespace

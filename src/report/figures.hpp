@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "report/analysis.hpp"
@@ -29,7 +30,7 @@ std::vector<Figure> ReportFigures(const Session& session, const Analysis& analys
                                   const std::optional<MoviePicture>& picture);
 
 // The size the heat-map's movie picture is decoded at: twice the drawn size, for sharp pages.
-inline constexpr int kHeatMapPictureWidth = 880;
-inline constexpr int kHeatMapPictureHeight = 440;
+// A 180 picture spans as many degrees across as up and down.
+inline std::pair<int, int> HeatMapPictureSize(bool halfSphere) { return {halfSphere ? 440 : 880, 440}; }
 
 }  // namespace vantrel::report

@@ -8,8 +8,6 @@ extern "C" {
 
 #include <memory>
 
-#include "telemetry/telemetry_hash.hpp"
-
 namespace vantrel::report {
 namespace {
 
@@ -29,44 +27,49 @@ struct ScaleCloser {
   void operator()(SwsContext* s) const { sws_freeContext(s); }
 };
 
-// Device addresses under which the desktop host finds `relative` (a path below the data
-// directory).
-std::vector<std::string> Addresses(const std::filesystem::path& relative, const std::string& package) {
-  const std::string rel = relative.generic_string();
-  std::vector<std::string> out;
-  if (rel.starts_with("sdcard/")) {
-    const std::string tail = rel.substr(7);
-    for (const char* root : {"/sdcard/", "/storage/emulated/0/", "/storage/self/primary/"}) {
-      out.push_back(root + tail);
-      out.push_back(std::string("file://") + root + tail);
-    }
-  } else if (rel.starts_with("files/") && !package.empty()) {
-    const std::string tail = rel.substr(6);
-    out.push_back("/data/user/0/" + package + "/files/" + tail);
-    out.push_back("/data/data/" + package + "/files/" + tail);
-  }
-  return out;
+using Input = std::unique_ptr<AVFormatContext, FormatCloser>;
+
+// Opens a local file: a path is given to FFmpeg's file protocol explicitly, so no part of a
+// name can select another protocol, and only that protocol is allowed.
+Input Open(const std::string& source) {
+  const std::string url = source.starts_with("file:") ? source : "file:" + source;
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  AVFormatContext* raw = nullptr;
+  const int opened = avformat_open_input(&raw, url.c_str(), nullptr, &options);
+  av_dict_free(&options);
+  if (opened < 0) return nullptr;
+  Input input(raw);
+  if (avformat_find_stream_info(input.get(), nullptr) < 0) return nullptr;
+  return input;
 }
 
 }  // namespace
 
-std::optional<MoviePicture> DecodeMoviePicture(const std::filesystem::path& file, const std::string& layout, int width,
-                                               int height) {
-  AVFormatContext* raw = nullptr;
-  if (avformat_open_input(&raw, file.c_str(), nullptr, nullptr) < 0) return std::nullopt;
-  std::unique_ptr<AVFormatContext, FormatCloser> format(raw);
-  if (avformat_find_stream_info(format.get(), nullptr) < 0) return std::nullopt;
+std::optional<std::pair<int, int>> MovieFrameSize(const std::string& source) {
+  const Input input = Open(source);
+  if (!input) return std::nullopt;
+  const int stream = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (stream < 0) return std::nullopt;
+  const AVCodecParameters* p = input->streams[stream]->codecpar;
+  if (p->width <= 0 || p->height <= 0) return std::nullopt;
+  return std::pair{p->width, p->height};
+}
+
+std::optional<MoviePicture> DecodeMoviePicture(const std::string& source, std::string_view format, int width, int height) {
+  const Input input = Open(source);
+  if (!input) return std::nullopt;
   const AVCodec* codec = nullptr;
-  const int stream = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+  const int stream = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
   if (stream < 0 || !codec) return std::nullopt;
   std::unique_ptr<AVCodecContext, CodecCloser> decoder(avcodec_alloc_context3(codec));
-  if (!decoder || avcodec_parameters_to_context(decoder.get(), format->streams[stream]->codecpar) < 0 ||
+  if (!decoder || avcodec_parameters_to_context(decoder.get(), input->streams[stream]->codecpar) < 0 ||
       avcodec_open2(decoder.get(), codec, nullptr) < 0)
     return std::nullopt;
   std::unique_ptr<AVFrame, FrameCloser> frame(av_frame_alloc());
   std::unique_ptr<AVPacket, PacketCloser> packet(av_packet_alloc());
   bool decoded = false;
-  while (!decoded && av_read_frame(format.get(), packet.get()) >= 0) {
+  while (!decoded && av_read_frame(input.get(), packet.get()) >= 0) {
     if (packet->stream_index == stream && avcodec_send_packet(decoder.get(), packet.get()) >= 0)
       decoded = avcodec_receive_frame(decoder.get(), frame.get()) >= 0;
     av_packet_unref(packet.get());
@@ -78,8 +81,8 @@ std::optional<MoviePicture> DecodeMoviePicture(const std::filesystem::path& file
   if (!decoded || frame->width <= 0 || frame->height <= 0) return std::nullopt;
 
   // One eye of a packed stereo picture: the left half side by side, the top half top and bottom.
-  const bool topBottom = layout == "_tb" || (layout.empty() && frame->width == frame->height);
-  const bool sideBySide = layout == "_sbs";
+  const bool sideBySide = format.ends_with("_sbs");
+  const bool topBottom = format.ends_with("_tb");
   const int sourceWidth = sideBySide ? frame->width / 2 : frame->width;
   const int sourceHeight = topBottom ? frame->height / 2 : frame->height;
   std::unique_ptr<SwsContext, ScaleCloser> scale(sws_getContext(sourceWidth, sourceHeight,
@@ -95,26 +98,6 @@ std::optional<MoviePicture> DecodeMoviePicture(const std::filesystem::path& file
   if (sws_scale(scale.get(), frame->data, frame->linesize, 0, sourceHeight, destination, destinationStride) != height)
     return std::nullopt;
   return picture;
-}
-
-std::optional<MoviePicture> FindMoviePicture(const std::filesystem::path& dataDirectory, const std::string& package,
-                                             const std::string& mainHash, const std::string& layout, int width,
-                                             int height) {
-  if (mainHash.empty()) return std::nullopt;
-  std::error_code ec;
-  for (const char* part : {"sdcard", "files"}) {
-    for (auto it = std::filesystem::recursive_directory_iterator(dataDirectory / part, ec);
-         !ec && it != std::filesystem::end(it); it.increment(ec)) {
-      if (!it->is_regular_file(ec)) continue;
-      for (const std::string& address : Addresses(it->path().lexically_relative(dataDirectory), package)) {
-        if (TelemetryHash(address) != mainHash) continue;
-        auto picture = DecodeMoviePicture(it->path(), layout, width, height);
-        if (picture) picture->address = address;
-        return picture;
-      }
-    }
-  }
-  return std::nullopt;
 }
 
 }  // namespace vantrel::report

@@ -1,13 +1,12 @@
 #pragma once
-// A picture of the session's main movie, behind the gaze heat-map. Telemetry names the movie
-// only by a hash of its address (mainHash), so the data directory's files are tried under the
-// device addresses that map to them (/sdcard/..., /storage/emulated/0/..., the app's files
-// directory) until one hashes the same. The first decoded picture (one eye of a stereo movie)
-// is scaled to the heat-map's size.
+// The session's main movie opened with FFmpeg: its frame size, and its first picture (one eye
+// of a stereo movie) scaled for the gaze heat-map. Sources are local files only ("file:"
+// addresses and paths); nothing is fetched from a network.
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vantrel::report {
@@ -16,18 +15,14 @@ struct MoviePicture {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> rgb;  // width x height x 3, row by row from the top
-  std::string address;            // the device address it was found under
 };
 
-// `layout`: "_sbs" or "_tb" (from the movie format asked for) picks the left eye; empty: one
-// picture, except that a square frame is taken for top and bottom. Absent when no file matches
-// or it cannot be decoded.
-std::optional<MoviePicture> FindMoviePicture(const std::filesystem::path& dataDirectory, const std::string& package,
-                                             const std::string& mainHash, const std::string& layout, int width,
-                                             int height);
+// `source`: a file path or a file:// address. The pixel size of its video, as the player
+// reports it; absent when it cannot be opened or has no video.
+std::optional<std::pair<int, int>> MovieFrameSize(const std::string& source);
 
-// The same for one file, for a known address.
-std::optional<MoviePicture> DecodeMoviePicture(const std::filesystem::path& file, const std::string& layout, int width,
-                                               int height);
+// The first picture at width x height. `format` (a movie format) picks the eye: the left half
+// of a side-by-side frame, the top half of a top-and-bottom one, else the whole frame.
+std::optional<MoviePicture> DecodeMoviePicture(const std::string& source, std::string_view format, int width, int height);
 
 }  // namespace vantrel::report

@@ -60,17 +60,33 @@ constexpr double kLeftRoom = 46;
 constexpr double kBottomRoom = 18;
 constexpr double kTopRoom = 4;
 constexpr double kRightRoom = 8;
+// Height of the legend's band at the bottom of a plot area: a row of 7.5 pt text and swatches.
+constexpr double kLegendBand = 14;
 
-std::string TickText(double value, double step) {
-  if (step >= 1 || value == std::round(value)) return fmt::format("{:.0f}", value);
-  if (step >= 0.1) return fmt::format("{:.1f}", value);
-  return fmt::format("{:.2f}", value);
-}
 }  // namespace
 
-Chart::Chart(cairo_t* cr, double x, double y, double w, double h, Range xRange, Range yRange)
+std::string TickLabel(double value, double step) {
+  // As many decimals as the step has (2.5 needs one, 0.25 two), then none a tick does not need.
+  int decimals = 0;
+  for (double scaled = std::abs(step); decimals < 9 && std::abs(scaled - std::round(scaled)) > 1e-6 * std::max(1.0, scaled);
+       scaled *= 10)
+    ++decimals;
+  std::string text = fmt::format("{:.{}f}", value, decimals);
+  if (text.find('.') != std::string::npos) {
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.') text.pop_back();
+  }
+  return text == "-0" ? "0" : text;
+}
+
+Chart::Chart(cairo_t* cr, double x, double y, double w, double h, Range xRange, Range yRange, bool legendBand)
     : cr_(cr), left_(x + kLeftRoom), top_(y + kTopRoom), width_(w - kLeftRoom - kRightRoom),
-      height_(h - kTopRoom - kBottomRoom), x_(xRange), y_(yRange) {}
+      height_(h - kTopRoom - kBottomRoom), x_(xRange), y_(yRange) {
+  if (legendBand && height_ > 2 * kLegendBand) {
+    const double band = kLegendBand / height_;
+    y_.min -= (y_.max - y_.min) * band / (1 - band);
+  }
+}
 
 double Chart::X(double value) const { return left_ + (value - x_.min) / (x_.max - x_.min) * width_; }
 double Chart::Y(double value) const { return top_ + height_ - (value - y_.min) / (y_.max - y_.min) * height_; }
@@ -87,7 +103,7 @@ void Chart::Frame(std::string_view yLabel, bool xTickLabels, std::string_view xL
     cairo_line_to(cr_, left_ + width_, Y(t));
     cairo_stroke(cr_);
     SetColor(cr_, palette::kText);
-    DrawText(cr_, left_ - 4, Y(t) + 3, TickText(t, yStep), Align::Right);
+    DrawText(cr_, left_ - 4, Y(t) + 3, TickLabel(t, yStep), Align::Right);
   }
   // Time axes in minutes:seconds at round steps.
   std::vector<double> xTicks;

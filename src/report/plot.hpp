@@ -43,6 +43,8 @@ void DrawText(cairo_t* cr, double x, double y, std::string_view text, Align alig
 
 // Tick values for a range: about `count` round numbers.
 std::vector<double> NiceTicks(double min, double max, int count);
+// A tick's label: its value with the digits the ticks' `step` needs, so 2.5 reads "2.5", not "2".
+std::string TickLabel(double value, double step);
 
 struct Range {
   double min = 0, max = 1;
@@ -53,8 +55,10 @@ struct Range {
 
 class Chart {
  public:
-  // The plot area inside (x, y, w, h) after room for the axes' labels.
-  Chart(cairo_t* cr, double x, double y, double w, double h, Range xRange, Range yRange);
+  // The plot area inside (x, y, w, h) after room for the axes' labels. `legendBand`: the y
+  // range reaches further down so that a band along the bottom holds no value of `yRange`;
+  // Legend() draws there, clear of the data.
+  Chart(cairo_t* cr, double x, double y, double w, double h, Range xRange, Range yRange, bool legendBand = false);
 
   void Frame(std::string_view yLabel, bool xTickLabels, std::string_view xLabel = "");
   void Line(const std::vector<TimedValue>& values, const Color& color, double width = 1.4, double maxGap = 0);
@@ -64,7 +68,7 @@ class Chart {
   void Span(double from, double to, const Color& color);
   // Dashed vertical lines with their labels above the plot area, staggered when close.
   void Markers(const std::vector<std::pair<double, std::string>>& markers);
-  // Colour swatches with names along the top right of the plot area.
+  // Colour swatches with names along the bottom right of the plot area, in its legend band.
   void Legend(const std::vector<std::pair<std::string, Color>>& entries);
   // A note in the middle of an empty plot area.
   void Empty(std::string_view note);

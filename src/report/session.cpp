@@ -377,6 +377,8 @@ Session LoadSession(const std::filesystem::path& dataDirectory, std::optional<in
   }
   if (!session.telemetry.records.empty()) end = std::max(end, session.telemetry.records.back().t);
   session.durationSeconds = end;
+  if (!session.telemetry.files.empty())
+    session.movie = FindSessionMovie(dataDirectory, session.package, session.telemetry.mainHash, session.telemetry.projection);
   return session;
 }
 

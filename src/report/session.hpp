@@ -6,7 +6,8 @@
 //   - what its relay clients received (relay/received-N.jsonl), run through the relay
 //     client's own message processing, so every value is what the headset showed; and the
 //     clients' status lines (relay/status-N.jsonl);
-//   - its telemetry streams (telemetry/stream-N.vtlm, as the events name them).
+//   - its telemetry streams (telemetry/stream-N.vtlm, as the events name them);
+//   - its main movie, as far as the data directory tells it (session_movie.hpp).
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include <boost/json/object.hpp>
+
+#include "report/session_movie.hpp"
 
 namespace vantrel::report {
 
@@ -114,6 +117,7 @@ struct Session {
   std::vector<HostEvent> events;
   RelayRecord relay;
   TelemetryRecord telemetry;
+  SessionMovie movie;
   std::vector<std::string> problems;  // what could not be read, for the report's notes
 };
 

@@ -83,17 +83,23 @@ std::vector<std::pair<double, std::string>> PhaseRows(const Analysis& a) {
 }
 
 std::optional<MoviePicture> Picture(const Session& s) {
-  const std::string& projection = s.telemetry.projection;
-  const std::string layout = projection.ends_with("_sbs") ? "_sbs" : projection.ends_with("_tb") ? "_tb" : "";
-  return FindMoviePicture(s.dataDirectory, s.package, s.telemetry.mainHash, layout, kHeatMapPictureWidth,
-                          kHeatMapPictureHeight);
+  const SessionMovie& movie = s.movie;
+  // A flat movie plays on a screen, not around the person: its picture does not lie under a
+  // map of directions.
+  if (movie.source.empty() || !(movie.format.starts_with("360") || movie.format.starts_with("180"))) return std::nullopt;
+  const auto [width, height] = HeatMapPictureSize(movie.format.starts_with("180"));
+  return DecodeMoviePicture(movie.source, movie.format, width, height);
 }
 
-std::vector<std::string> Notes(const Session& s) {
+std::vector<std::string> Notes(const Session& s, const Analysis& a) {
   std::vector<std::string> notes;
   notes.push_back(s.relay.senderTimed
                       ? "Relay samples are timed by the relay's own sample clock, carried onto the session clock."
                       : "Relay samples are timed by their arrival.");
+  if (a.beatsBeforeStart > 0)
+    notes.push_back(fmt::format("{} beat interval{} timed before the session's start (carried by its first interval "
+                                "message) {} left out.",
+                                a.beatsBeforeStart, a.beatsBeforeStart == 1 ? "" : "s", a.beatsBeforeStart == 1 ? "is" : "are"));
   for (const auto& p : s.problems) notes.push_back("Could not read: " + p);
   return notes;
 }
@@ -193,7 +199,7 @@ nav a {{ margin-right: 1em; }}
     fmt::format_to(out, "<section id=\"{}\">\n<h2>{}</h2>\n<p class=\"caption\">{}</p>\n{}</section>\n", f.id,
                    EscapeMarkup(f.title), EscapeMarkup(f.caption), FigureSvg(f));
   html += "<section id=\"notes\">\n<h2>Notes</h2>\n<ul>\n";
-  for (const auto& note : Notes(s)) fmt::format_to(out, "<li>{}</li>\n", EscapeMarkup(note));
+  for (const auto& note : Notes(s, a)) fmt::format_to(out, "<li>{}</li>\n", EscapeMarkup(note));
   html += "</ul>\n</section>\n</body>\n</html>\n";
   return html;
 }
@@ -250,7 +256,7 @@ void WriteSessionReportPdf(const Session& s, const Analysis& a, const std::files
   y += 10;
   SetFont(cr, 8);
   SetColor(cr, palette::kMarker);
-  for (const auto& note : Notes(s))
+  for (const auto& note : Notes(s, a))
     for (const auto& line : Wrap(cr, note, kWidth - 2 * kMargin)) {
       if (y > kHeight - kMargin / 2) break;
       DrawText(cr, kMargin, y, line);

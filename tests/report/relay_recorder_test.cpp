@@ -135,6 +135,9 @@ TEST_P(LiveRecording, HoldsEveryMessageTheRelaySentWhileConnected) {
   ASSERT_GE(status.size(), 3u);  // at the start, on connecting, at the end
   EXPECT_EQ(status.front().at("client"), "Relay");
   EXPECT_EQ(status.back().at("ConnectionStatus"), "connected");
+  // The end line has the client's counts at the end, though the scene was gone by then: every
+  // message the simulator sent is an update.
+  EXPECT_EQ(status.back().at("ReceivedUpdateCount").as_int64(), static_cast<std::int64_t>(received.size()));
   // Nothing the client received in its last frames is missing: the recording reaches to
   // within a few frames of the end.
   EXPECT_LT(status.back().at("epochMs").as_int64() - received.back().sentAtEpochMs, 100);

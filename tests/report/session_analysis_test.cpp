@@ -11,6 +11,7 @@
 #include "report/analysis.hpp"
 #include "report/session.hpp"
 #include "session_fixture.hpp"
+#include "test_movie.hpp"
 
 namespace {
 
@@ -137,6 +138,71 @@ TEST(KnownSession, SamplesAreTimedByTheRelaysClockAndPhasesMarked) {
   EXPECT_NEAR(phases.at("breathing guide"), 2, 1.0 / 60);
   EXPECT_DOUBLE_EQ(phases.at("summary"), 235);
   EXPECT_DOUBLE_EQ(phases.at("exit"), 239);
+}
+
+TEST(KnownSession, BeatsBeforeTheSessionsStartAreNotItsOwn) {
+  FixtureOptions options;
+  options.beatsBefore = 5;
+  const SessionFixture fixture(options);
+  ASSERT_LT(fixture.reportedBeats().front().atSeconds, -2);  // the first message reached back before the start
+  const auto a = Analyse(LoadSession(fixture.path()));
+  ASSERT_FALSE(a.beats.empty());
+  EXPECT_GE(a.beats.front().atSeconds, 0);
+  // A beat close to the start is timed only to within part of an interval: one either way.
+  EXPECT_NEAR(static_cast<double>(a.beats.size()), static_cast<double>(fixture.beats().size()), 1);
+  EXPECT_EQ(a.summary.beats, static_cast<int>(a.beats.size()));
+  EXPECT_NEAR(a.beatsBeforeStart, static_cast<double>(fixture.reportedBeats().size() - fixture.beats().size()), 1);
+}
+
+// The heat-map spans the picture as the training showed the movie: the format it resolved from
+// the movie's address, its frame and what was asked for.
+TEST(KnownSession, TheHeatMapSpansThePictureOfTheMoviesFormat) {
+  struct Case {
+    const char* address;  // a movie made under the data directory's sdcard/
+    const char* requested;
+    const char* format;
+    double behind;  // the quarter of the time the head was turned right looked past a 180 picture
+  };
+  for (const Case& c : {Case{"/sdcard/Movies/ocean_180_sbs.mp4", "auto", "180_sbs", 0.25},
+                        Case{"/sdcard/Movies/card.mp4", "auto", "360", 0},
+                        Case{"/sdcard/Movies/card.mp4", "180", "180", 0.25},
+                        Case{"/sdcard/Movies/missing_180.mp4", "360", "360", 0},
+                        Case{"/sdcard/Movies/missing.mp4", "auto", "", 0}}) {  // unknown: drawn as 360
+    SCOPED_TRACE(std::string(c.address) + " asked as " + c.requested);
+    FixtureOptions options;
+    options.seconds = 40;
+    options.movieAddress = c.address;
+    options.projection = c.requested;
+    const SessionFixture fixture(options);
+    vantrel::report::testing::MakeMovie(fixture.path() / "sdcard/Movies/ocean_180_sbs.mp4", "hstack", 64, 64);
+    vantrel::report::testing::MakeMovie(fixture.path() / "sdcard/Movies/card.mp4", "hstack", 64, 64);
+    const auto a = Analyse(LoadSession(fixture.path()));
+    const GazeHeatMap& map = a.heatMap;
+    EXPECT_EQ(map.movieFormat, c.format);
+    EXPECT_EQ(map.halfSphere, c.behind > 0);
+    EXPECT_NEAR(map.outsidePicture, c.behind, 0.01);
+    // Ahead and up keep their places in the picture's middle column, whatever it spans; a 180
+    // picture's columns are half as wide, so the gaze 2.5 degrees right of ahead lies on
+    // the edge between two.
+    const int middle = GazeHeatMap::kColumns / 2;
+    EXPECT_NEAR(map.at(18, middle) + map.at(18, middle + 1), 0.5, 0.01);
+    EXPECT_NEAR(map.at(9, middle) + map.at(9, middle + 1), 0.25, 0.01);
+  }
+}
+
+TEST(KnownSession, WithoutEyeDataTheCellLookedAtFollowsTheHead) {
+  FixtureOptions options;
+  options.seconds = 40;
+  options.eyeData = false;
+  const SessionFixture fixture(options);
+  const auto a = Analyse(LoadSession(fixture.path()));
+  EXPECT_FALSE(a.heatMap.fromGaze);
+  ASSERT_FALSE(a.pupil.empty());
+  for (const auto& p : a.pupil) {
+    ASSERT_TRUE(p.pictureLuma) << p.t;
+    ASSERT_TRUE(p.lumaAtGaze) << p.t;
+    EXPECT_DOUBLE_EQ(*p.lumaAtGaze, *p.pictureLuma) << p.t;  // the fixture's grids are even
+  }
 }
 
 // Messages of four intervals, newest first, from a beat series, sent every second; `at` gets

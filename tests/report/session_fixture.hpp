@@ -3,8 +3,9 @@
 // writes (the events file, the relay recording and status lines, a telemetry stream):
 //   - the relay: raw messages at 64 Hz, an IBI/HRV message every second whose four intervals
 //     come from a beat series at a mean heart rate with a sinusoidal swing at the breathing
-//     frequency, peaking a fixed delay after each inhale starts; LF/HF values that step from
-//     one level in the first third to another in the last; a few malformed messages and an
+//     frequency, peaking a fixed delay after each inhale starts; LF/HF values (of the last
+//     120 s) that step from one level in the first third to another in the last, and those of
+//     the whole recording half way between the first level and them; a few malformed messages and an
 //     error report; one reconnect in the status lines;
 //   - telemetry at 60 Hz: the breathing guide's phases (inhale 4 s, exhale for the rest of the
 //     period), a scripted gaze (half the time straight ahead through the breathing ball, a
@@ -40,7 +41,14 @@ struct FixtureOptions {
   double lfHfFirst = 2, lfHfLast = 6;
   std::int64_t startEpochMs = 1'800'000'000'000;
   bool telemetry = true;
+  bool eyeData = true;  // false: head poses only, no gaze or pupils (as from a headset without eye tracking)
   std::string movieAddress = "/sdcard/Movies/card.mp4";  // what the telemetry's mainHash is of
+  std::string projection = "360";                        // the format the telemetry says was asked for
+  // The relay's beats began this long before the session, so the first interval message
+  // carries some from before its start.
+  double beatsBefore = 0;
+  // The relay sent nothing from `outageFrom` to `outageTo` (session seconds).
+  double outageFrom = 0, outageTo = 0;
 };
 
 class SessionFixture {
@@ -56,8 +64,15 @@ class SessionFixture {
 
   const std::filesystem::path& path() const { return dir_.path(); }
   const FixtureOptions& options() const { return o_; }
-  // The beats whose intervals the messages carried, from the first message's four on.
-  const std::vector<relay::simulator::Beat>& beats() const { return reported_; }
+  // The beats of the session whose intervals the messages carried.
+  std::vector<relay::simulator::Beat> beats() const {
+    std::vector<relay::simulator::Beat> inSession;
+    for (const auto& b : reported_)
+      if (b.atSeconds >= 0) inSession.push_back(b);
+    return inSession;
+  }
+  // Every beat a message carried, also those before the session's start.
+  const std::vector<relay::simulator::Beat>& reportedBeats() const { return reported_; }
   int rawMessages() const { return rawMessages_; }
   static constexpr int kBadMessages = 4;  // three malformed, one error report
 
@@ -75,7 +90,7 @@ class SessionFixture {
 
   void MakeBeats() {
     // Each interval at the heart rate of the beat that ends it, as a tachogram plots it.
-    for (double t = 0.3; t < o_.seconds;) {
+    for (double t = 0.3 - o_.beatsBefore; t < o_.seconds;) {
       double rr = 60000 / HeartRateAt(t);
       for (int i = 0; i < 3; ++i) rr = 60000 / HeartRateAt(t + rr / 1000);
       rr = std::round(rr);
@@ -116,6 +131,7 @@ class SessionFixture {
 
     std::ofstream out(dir_ / "relay/received-1.jsonl");
     const auto message = [&](double sentAt, const std::string& text) {
+      if (sentAt >= o_.outageFrom && sentAt < o_.outageTo) return;
       // Arrival by 75 Hz frames, a few milliseconds after sending.
       const double arrival = std::ceil((sentAt + 0.004) * 75) / 75;
       std::string escaped;
@@ -136,7 +152,7 @@ class SessionFixture {
       if (i % 64 == 0) raw += R"(,"re":"97.5","pr":"3000")";
       raw += "}]}";
       message(rawAt, raw);
-      ++rawMessages_;
+      if (rawAt < o_.outageFrom || rawAt >= o_.outageTo) ++rawMessages_;
       if (i == 640 || i == 1280 || i == 1920) message(rawAt, "{\"srl\":\"FIX\",\"values\":[{\"bv\":");
       if (i == 2560) message(rawAt, R"({"srl":"FIX","err":"2","err_msg":"sensor_saturated","values":[]})");
     }
@@ -153,7 +169,8 @@ class SessionFixture {
     const double lfHf = second < third ? o_.lfHfFirst : second >= 2 * third ? o_.lfHfLast : (o_.lfHfFirst + o_.lfHfLast) / 2;
     send(second, fmt::format(R"({{"srl":"FIX","err":"0","values":[{{"tmr":"{}","hr":"{}","t1":"{}","t2":"{}","t3":"{}","t4":"{}","l_d_hf_p_e":"{:.2f}","l_d_hf_p_t":"{:.2f}"}}]}})",
                              second * 1000, std::lround(60000 / beats_[nextBeat - 1].rrMs), beats_[nextBeat - 1].rrMs,
-                             beats_[nextBeat - 2].rrMs, beats_[nextBeat - 3].rrMs, beats_[nextBeat - 4].rrMs, lfHf, lfHf));
+                             beats_[nextBeat - 2].rrMs, beats_[nextBeat - 3].rrMs, beats_[nextBeat - 4].rrMs, lfHf,
+                             (o_.lfHfFirst + lfHf) / 2));
   }
 
   void WriteTelemetry() {
@@ -188,17 +205,19 @@ class SessionFixture {
         const vorn::Vector3 gaze(static_cast<float>(std::cos(el) * std::sin(az)), static_cast<float>(std::sin(el)),
                                  static_cast<float>(std::cos(el) * std::cos(az)));
         s.head = pose;
-        s.combinedGazeDirection = gaze;
-        s.combinedGazePoint = vorn::Vector3{0, 0, 0.02f};
-        const float pupil = bright ? 2.0f : 5.0f;
-        s.left.pupil = pupil;
-        s.right.pupil = pupil;
+        if (o_.eyeData) {
+          s.combinedGazeDirection = gaze;
+          s.combinedGazePoint = vorn::Vector3{0, 0, 0.02f};
+          const float pupil = bright ? 2.0f : 5.0f;
+          s.left.pupil = pupil;
+          s.right.pupil = pupil;
+        }
         EncodeTelemetryRecord(s, std::span(records).subspan(static_cast<std::size_t>(i) * 56).first<56>());
         aoi[2 * static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(targets);
         aoi[2 * static_cast<std::size_t>(i) + 1] = static_cast<std::uint8_t>(PhaseAt(t));
       }
       PicoHeadsetTelemetry::Context context;
-      context.projection = "360";
+      context.projection = o_.projection;
       context.mainHash = TelemetryHash(o_.movieAddress);
       context.skippedTicks = first == 600 ? 2 : 0;
       context.aoiAndBreathing = Base64Encode(aoi);

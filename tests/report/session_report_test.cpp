@@ -1,6 +1,7 @@
 // The session report as a person gets it: a page that needs nothing from outside, whose
 // figures keep their own glyphs and clips (each SVG numbers its ids from 1), with the summary's
 // numbers; a PDF with a page per section; and the commands as run from the README.
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -8,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "../support/vantrel_program.hpp"
+#include "figure_pixels.hpp"
 #include "report/analysis.hpp"
+#include "report/figures.hpp"
+#include "report/plot.hpp"
 #include "report/session.hpp"
 #include "report/session_report.hpp"
 #include "session_fixture.hpp"
@@ -81,6 +85,82 @@ TEST(SessionReport, ASessionWithoutTelemetrySaysWhatIsMissing) {
   // The figures are drawn as outlines, so their notes are not text of the page; the page's own
   // caption still names every section.
   EXPECT_NE(html.find("Where the person looked"), std::string::npos);
+}
+
+// Every figure draws inside its box: the page shows an SVG only within its size (the PDF
+// would show what lies outside).
+TEST(SessionReport, EveryFigureStaysInsideItsBox) {
+  for (const char* movie : {"/sdcard/Movies/card.mp4", "/sdcard/Movies/lake_180_sbs.mp4"}) {
+    SCOPED_TRACE(movie);
+    FixtureOptions options;
+    options.seconds = 60;
+    options.movieAddress = movie;
+    options.projection = "auto";
+    const SessionFixture fixture(options);
+    vantrel::report::testing::MakeMovie(fixture.path() / std::string(movie).substr(1), "hstack", 64, 64);
+    const auto session = LoadSession(fixture.path());
+    ASSERT_FALSE(session.movie.source.empty());
+    const auto analysis = Analyse(session);
+    const bool half = analysis.heatMap.halfSphere;
+    const auto [width, height] = HeatMapPictureSize(half);
+    const auto picture = DecodeMoviePicture(session.movie.source, session.movie.format, width, height);
+    ASSERT_TRUE(picture);
+    for (const Figure& f : ReportFigures(session, analysis, picture)) {
+      constexpr double kMargin = 30;
+      const vantrel::report::testing::FigurePixels pixels(f.width, f.height, [&](cairo_t* cr) { f.draw(cr, f.width, f.height); },
+                                                          1, kMargin);
+      int outside = 0;
+      for (int row = 0; row < pixels.height(); ++row)
+        for (int column = 0; column < pixels.width(); ++column)
+          if (pixels.Alpha(column, row) > 0 && (column < pixels.Column(0) || column >= pixels.Column(f.width) ||
+                                                row < pixels.Row(0) || row >= pixels.Row(f.height)))
+            ++outside;
+      EXPECT_EQ(outside, 0) << f.id;
+    }
+  }
+}
+
+// A relay outage longer than the pause that breaks a line shows as a gap in every signal's
+// line, LF/HF included: some columns of the plot in the outage hold none of its colour.
+TEST(SessionReport, ARelayOutageBreaksEverySignalsLine) {
+  FixtureOptions options;
+  options.seconds = 240;
+  options.outageFrom = 100;
+  options.outageTo = 107;
+  const SessionFixture fixture(options);
+  const auto session = LoadSession(fixture.path());
+  const auto analysis = Analyse(session);
+  const auto figures = ReportFigures(session, analysis, std::nullopt);
+  const Figure& signals = figures.front();
+  ASSERT_EQ(signals.id, "signals");
+  constexpr double kScale = 3;
+  const vantrel::report::testing::FigurePixels pixels(signals.width, signals.height,
+                                                      [&](cairo_t* cr) { signals.draw(cr, signals.width, signals.height); },
+                                                      kScale);
+  const double panel = signals.height / 5;
+  struct Signal {
+    const char* name;
+    Color color;
+    int panel;
+  };
+  for (const Signal& s : {Signal{"heart rate", palette::kHeart, 0}, Signal{"beat to beat", palette::kHeartLight, 0},
+                          Signal{"LF/HF whole recording", palette::kTotal, 1}, Signal{"LF/HF last 120 s", palette::kRelay, 1},
+                          Signal{"skin", palette::kSkin, 2}, Signal{"SpO2", palette::kOxygen, 3},
+                          Signal{"perfusion", palette::kPerfusion, 4}}) {
+    SCOPED_TRACE(s.name);
+    std::vector<bool> drawn(static_cast<std::size_t>(pixels.width()), false);
+    for (int row = pixels.Row(s.panel * panel); row < pixels.Row((s.panel + 1) * panel); ++row)
+      for (int column = 0; column < pixels.width(); ++column)
+        if (pixels.Is(column, row, s.color)) drawn[static_cast<std::size_t>(column)] = true;
+    // The longest run of columns without the line, between its first and last column.
+    const auto first = std::find(drawn.begin(), drawn.end(), true);
+    const auto last = std::find(drawn.rbegin(), drawn.rend(), true).base();
+    ASSERT_LT(first, last);
+    int longest = 0, run = 0;
+    for (auto it = first; it != last; ++it) longest = std::max(longest, run = *it ? 0 : run + 1);
+    // 7 s of the 240 s over the plot's 666 points are 19 points; the line's width takes a few.
+    EXPECT_GT(longest, 10 * kScale);
+  }
 }
 
 TEST(ReportCommand, WritesThePageAndThePdfAndPrintsTheirPaths) {
