@@ -11,7 +11,7 @@
 // renderer, where every picture is converted to RGBA on the CPU ("rgba"). Counters are medians
 // over the iterations: frames per second, each path's ratio to ffmpeg's (of each iteration's
 // pair; the goal is at least 0.95 for the planes) and heap allocations per picture after the
-// first ten (the goal is 0).
+// first ten (the goal is 0). The two paths take turns at running first.
 //
 // Upload4k30/PATH: the film plays in real time at its 30 frames per second in a 75 Hz loop, as
 // a headless run plays it (pictures copied into their textures on the renderer's upload
@@ -181,10 +181,15 @@ void PlayerBesideFfmpeg(benchmark::State& state, const Sample& sample, int threa
     return;
   }
   std::vector<double> ffmpeg, planes, rgba, planesRatio, rgbaRatio, planesAllocations, rgbaAllocations;
+  bool planesFirst = true;
   for (auto _ : state) {
     ffmpeg.push_back(bench::FfmpegDecodeFps(fmt::format("-threads {} -i '{}' -an", threads, sample.path)));
-    const PlayerRun onGpu = PlayerFps(sample.path, threads, Path::Planes);
-    const PlayerRun onCpu = PlayerFps(sample.path, threads, Path::Rgba);
+    // The two paths take turns at running right after ffmpeg, so neither has the better moment.
+    const PlayerRun first = PlayerFps(sample.path, threads, planesFirst ? Path::Planes : Path::Rgba);
+    const PlayerRun second = PlayerFps(sample.path, threads, planesFirst ? Path::Rgba : Path::Planes);
+    const PlayerRun& onGpu = planesFirst ? first : second;
+    const PlayerRun& onCpu = planesFirst ? second : first;
+    planesFirst = !planesFirst;
     planes.push_back(onGpu.fps);
     rgba.push_back(onCpu.fps);
     planesRatio.push_back(onGpu.fps / ffmpeg.back());
@@ -264,7 +269,8 @@ int main(int argc, char** argv) {
     for (const Sample& sample : kSamples)
       benchmark::RegisterBenchmark(fmt::format("PlayerBesideFfmpeg/{}/threads:{}", sample.name, threads).c_str(),
                                    [&sample, threads](benchmark::State& state) { PlayerBesideFfmpeg(state, sample, threads); })
-          ->Iterations(3)
+          // The short test pattern takes more turns: a second each, where the film takes ten.
+          ->Iterations(&sample == &kSamples[0] ? 3 : 9)
           ->Unit(benchmark::kMillisecond);
   for (const auto& [name, path] : {std::pair{"planes", Path::Planes}, std::pair{"rgba", Path::Rgba}})
     benchmark::RegisterBenchmark(fmt::format("Upload4k30/{}", name).c_str(),

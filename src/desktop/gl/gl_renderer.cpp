@@ -285,6 +285,10 @@ bool GlRenderer::ShowPlanes(vorn::RenderTexture& target, const vorn::PicturePlan
   if (!target.IsCreated() || planes.width != target.width() || planes.height != target.height()) return false;
   PlaneUploads::Entry* held = planeUploads_.Hold(buffer);
   if (!held) return false;
+  // A movie's first picture provisions what its copies keep from the decoder beside the one
+  // waiting (the one being copied, the one the GPU may still read), so later pictures find
+  // buffers free instead of making them.
+  if (!textures_.ShowsPlanes(target)) planeUploads_.Provision(planes.bytes(), 2);
   target.MarkPixelsChanged();
   textures_.ShowPlanes(target, planes, held);
   // After the texture took the picture: a buffer whose copy it just saw done can serve again.

@@ -8,7 +8,7 @@ struct PlaneUploads::Entry {
   enum class State { Free, Lent, Held, Fenced };
   Buffer buffer;
   std::size_t capacity = 0;
-  std::shared_ptr<vorn::PlaneBuffer> lent;  // its memory while lent or held
+  std::shared_ptr<vorn::PlaneBuffer> lent;  // its memory as the decoder sees it
   State state = State::Free;
   GLsync fence = nullptr;  // Fenced: the copy into the textures
 };
@@ -44,28 +44,34 @@ std::shared_ptr<vorn::PlaneBuffer> PlaneUploads::Lend(std::size_t bytes) {
       break;
     }
   }
-  if (!chosen) {
-    auto entry = std::make_unique<Entry>();
-    entry->buffer = MakeBuffer();
-    entry->capacity = bytes;
-    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, entry->buffer.get());
-    glBufferData(GL_PIXEL_UNPACK_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_DRAW);
-    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-    chosen = entries_.emplace_back(std::move(entry)).get();
-  }
+  if (!chosen) chosen = &Create(bytes);
   glBindBuffer(GL_PIXEL_UNPACK_BUFFER, chosen->buffer.get());
   // The GPU has read what it held (fenced), so nothing needs keeping or waiting for.
   void* mapped = glMapBufferRange(GL_PIXEL_UNPACK_BUFFER, 0, static_cast<GLsizeiptr>(chosen->capacity),
                                   GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
   glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
   if (!mapped) return nullptr;
-  // One PlaneBuffer per buffer for as long as nobody gives it up half-written (Return).
-  if (!chosen->lent)
-    chosen->lent = std::make_shared<vorn::PlaneBuffer>(&owner_, static_cast<std::uint8_t*>(mapped), chosen->capacity);
-  else
-    chosen->lent->Remap(static_cast<std::uint8_t*>(mapped));
+  chosen->lent->Remap(static_cast<std::uint8_t*>(mapped));
   chosen->state = Entry::State::Lent;
   return chosen->lent;
+}
+
+PlaneUploads::Entry& PlaneUploads::Create(std::size_t bytes) {
+  auto entry = std::make_unique<Entry>();
+  entry->buffer = MakeBuffer();
+  entry->capacity = bytes;
+  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, entry->buffer.get());
+  glBufferData(GL_PIXEL_UNPACK_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_DRAW);
+  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+  // One PlaneBuffer per buffer for as long as nobody gives it up half-written (Return).
+  entry->lent = std::make_shared<vorn::PlaneBuffer>(&owner_, nullptr, bytes);
+  return *entries_.emplace_back(std::move(entry));
+}
+
+void PlaneUploads::Provision(std::size_t bytes, int count) {
+  for (const auto& entry : entries_)
+    if (entry->state == Entry::State::Free && entry->capacity >= bytes) --count;
+  for (; count > 0; --count) Create(bytes);
 }
 
 PlaneUploads::Entry* PlaneUploads::Hold(const std::shared_ptr<vorn::PlaneBuffer>& buffer) {
@@ -148,7 +154,7 @@ void PlaneUploads::Return(const std::shared_ptr<vorn::PlaneBuffer>& buffer) {
   // A decoder shutting down may still write into it, and may try again later: that PlaneBuffer
   // is revoked for good, and the memory is lent on under a new one.
   entry->lent->Revoke();
-  entry->lent.reset();
+  entry->lent = std::make_shared<vorn::PlaneBuffer>(&owner_, nullptr, entry->capacity);
   UnmapBuffer(*entry);
   entry->state = Entry::State::Free;
 }

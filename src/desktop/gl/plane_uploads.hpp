@@ -28,6 +28,9 @@ class PlaneUploads {
 
   // A mapped buffer of at least `bytes`, or null when the driver gives none.
   std::shared_ptr<vorn::PlaneBuffer> Lend(std::size_t bytes);
+  // Makes sure `count` buffers of at least `bytes` are free to lend (made now rather than while
+  // a movie plays).
+  void Provision(std::size_t bytes, int count);
   // Takes back a lent buffer holding a shown picture; null when it is not one of these.
   Entry* Hold(const std::shared_ptr<vorn::PlaneBuffer>& buffer);
   // A held picture's buffer unmapped, for CopyPlanes; 0 when the driver lost its contents
@@ -42,6 +45,7 @@ class PlaneUploads {
 
  private:
   Entry* Find(const vorn::PlaneBuffer& buffer);
+  Entry& Create(std::size_t bytes);
   bool UnmapBuffer(Entry& entry);
 
   vorn::TextureDevice& owner_;

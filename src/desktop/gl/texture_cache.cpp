@@ -111,6 +111,11 @@ void TextureCache::MarkWrittenOnGpu(const vorn::Texture& texture) {
   entry.version = texture.version();
 }
 
+bool TextureCache::ShowsPlanes(const vorn::Texture& texture) {
+  const Entry& entry = EntryFor(texture);
+  return entry.planes.current && entry.uploaded && entry.version == texture.version();
+}
+
 void TextureCache::ShowPlanes(const vorn::Texture& texture, const vorn::PicturePlanes& planes, PlaneUploads::Entry* held) {
   Entry& entry = EntryFor(texture);
   Planes& p = entry.planes;

@@ -42,6 +42,8 @@ class TextureCache {
   GLuint Target(const vorn::Texture& texture);
   // What the GPU wrote is now the texture's content.
   void MarkWrittenOnGpu(const vorn::Texture& texture);
+  // Whether the texture's content is a picture shown as planes.
+  bool ShowsPlanes(const vorn::Texture& texture);
   // The planes in `held` are the texture's content now (its version as it is), until its
   // pixels change on the CPU.
   void ShowPlanes(const vorn::Texture& texture, const vorn::PicturePlanes& planes, PlaneUploads::Entry* held);
