@@ -99,6 +99,8 @@ int SceneRun::Start() {
     audio_ = std::move(silent);
   }
   engine_ = std::make_unique<vorn::Engine>(&clock, ResourceRoots());
+  // On the fixed clock the movie decoder is waited for, so the run does not depend on the machine.
+  engine_->SetLockstep(manualClock_ != nullptr);
   services_.push_back(engine_->services().Provide<vorn::AudioOutput>(*audio_));
   // The interface language's catalogue and fonts come from this run's resources.
   pico::PicoLocalization::Attach(*engine_);

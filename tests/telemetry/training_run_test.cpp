@@ -168,6 +168,14 @@ TEST(TrainingRunTelemetry, FollowsTheScriptTheBreathingBallAndTheMovie) {
   EXPECT_GE(grids, 3);
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers hold freed memory back (to catch late uses) and keep histories, so there a
+// longer run takes more memory whatever the program does.
+constexpr bool kPeakMemoryTellsGrowth = false;
+#else
+constexpr bool kPeakMemoryTellsGrowth = true;
+#endif
+
 // Runs the vantrel program with its output discarded; the run's peak memory in kilobytes.
 long PeakKilobytes(const std::vector<std::string>& arguments) {
   const std::string program = std::string(VANTREL_BINARY_DIR) + "/apps/vantrel/vantrel";
@@ -189,13 +197,15 @@ long PeakKilobytes(const std::vector<std::string>& arguments) {
 }
 
 // One hour of a training session at 72 frames a second, run as fast as the machine goes, with
-// a small looping movie that decodes as fast: every tick up to the last record is a record or
-// a skipped tick, no packet spans a second, the grids keep coming, and the run takes no more
-// memory than a ten-minute one.
+// a small looping movie: every tick up to the last record is a record or a skipped tick, no
+// packet spans a second, every packet after the first carries a grid, and the run takes no more
+// memory than a ten-minute one (outside the sanitizers). A fixed-rate run waits for the
+// decoder, so the movie has four pictures a second: enough for a new one in every grid, and an
+// hour of them decodes quickly.
 TEST(TrainingRunTelemetry, AnHourAtSeventyTwoFramesASecond) {
   TempDir dir;
   const auto movie = dir / "small.mp4";
-  const std::string make = "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=s=64x32:r=30:d=10,format=yuv420p "
+  const std::string make = "ffmpeg -nostdin -loglevel error -y -f lavfi -i testsrc2=s=64x32:r=4:d=10,format=yuv420p "
                            "-c:v libx264 -preset ultrafast -g 30 " + movie.string();
   ASSERT_EQ(std::system(make.c_str()), 0) << make;
   auto runFor = [&](int seconds, const std::string& name) {
@@ -203,12 +213,14 @@ TEST(TrainingRunTelemetry, AnHourAtSeventyTwoFramesASecond) {
                           std::to_string(seconds), "--data-dir", (dir / name).string(), "--pref",
                           "pico_movie.path=file://" + movie.string()});
   };
-  const long tenMinutesKb = runFor(600, "short");
   const long hourKb = runFor(3600, "hour");
-  ASSERT_GT(tenMinutesKb, 0);
   ASSERT_GT(hourKb, 0);
-  EXPECT_LT(hourKb, tenMinutesKb + 2048) << "kilobytes: " << tenMinutesKb << " for ten minutes, " << hourKb
-                                         << " for the hour";
+  if (kPeakMemoryTellsGrowth) {
+    const long tenMinutesKb = runFor(600, "short");
+    ASSERT_GT(tenMinutesKb, 0);
+    EXPECT_LT(hourKb, tenMinutesKb + 2048) << "kilobytes: " << tenMinutesKb << " for ten minutes, " << hourKb
+                                           << " for the hour";
+  }
 
   const std::string stream = (dir / "hour" / "telemetry" / "stream-1.vtlm").string();
   const auto summary =
@@ -220,13 +232,12 @@ TEST(TrainingRunTelemetry, AnHourAtSeventyTwoFramesASecond) {
   ASSERT_TRUE(contents.problems.empty());
   ASSERT_GE(contents.packets.size(), 3600u);
   std::int64_t records = 0, lastRecordUs = 0;
-  // The clock runs as fast as the frames do, so the movie opens (in real time) some simulated
-  // seconds in: from its first playing packet on, the second and every later one has a grid.
-  size_t grids = 0, playing = 0;
-  for (const auto& p : contents.packets) {
+  for (size_t i = 0; i < contents.packets.size(); ++i) {
+    const auto& p = contents.packets[i];
     ASSERT_LE(p.recordCount, 60);
-    if (playing > 0 || p.contextJson.find(R"("mainPlaying":true)") != std::string::npos) ++playing;
-    grids += playing > 0 && p.contextJson.find(R"("luminanceValid":true)") != std::string::npos;
+    // The first packet's grid would have been asked for before it: there is none.
+    ASSERT_EQ(p.contextJson.find(R"("luminanceValid":true)") != std::string::npos, i > 0)
+        << "packet " << i << " at byte " << p.fileOffset;
     if (p.recordCount == 0) continue;
     records += p.recordCount;
     const auto last = std::span(p.records).last<PicoHeadsetTelemetry::RecordBytes>();
@@ -234,8 +245,6 @@ TEST(TrainingRunTelemetry, AnHourAtSeventyTwoFramesASecond) {
     ASSERT_LT(lastRecordUs - p.firstRecordUs, 1'000'000) << "packet at byte " << p.fileOffset;
   }
   EXPECT_EQ(summary.at("records").as_int64(), records);
-  EXPECT_GT(playing, contents.packets.size() - 600) << "the movie played within ten minutes";
-  EXPECT_GE(grids + 1, playing) << "every packet of the playing movie but the first carries a grid";
   // A record is taken less than a frame (1/72 s) after its tick: half a frame back from its
   // time, rounded to the grid, is the tick.
   const auto ticks = std::lround(lastRecordUs / 1e6 * 60 - 60.0 / 144) + 1;

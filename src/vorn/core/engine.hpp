@@ -134,6 +134,11 @@ class Engine {
   Renderer* renderer() const { return renderer_; }
 
   bool inFrame() const { return inFrame_; }
+  // Lockstep: the frames run on simulated time (a fixed-rate run), so what other threads do for
+  // them, such as decoding a movie's pictures, is waited for instead of being found late. A
+  // lockstep run then goes the same way on a fast machine and on a loaded one.
+  void SetLockstep(bool lockstep) { lockstep_ = lockstep; }
+  bool lockstep() const { return lockstep_; }
   // Number of registered live components (for diagnostics and benchmarks).
   size_t componentCount() const;
 
@@ -197,6 +202,7 @@ class Engine {
   Renderer* renderer_ = nullptr;
   int sceneLoadDepth_ = 0;
   bool inFrame_ = false;
+  bool lockstep_ = false;
   bool paused_ = false;
   bool quitRequested_ = false;
   bool unloaded_ = false;

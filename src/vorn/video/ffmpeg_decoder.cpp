@@ -118,6 +118,7 @@ void FfmpegDecoder::Start(std::string url, Listener listener) {
   runningThreads.fetch_add(1);
   std::thread([self = shared_from_this()]() mutable {
     self->Run();
+    self->queue_.EndPictures();
     self.reset();  // the last owner frees FFmpeg's state here, off the main thread
     runningThreads.fetch_sub(1);
   }).detach();
@@ -137,6 +138,11 @@ void FfmpegDecoder::SetLooping(bool looping) {
   {
     std::lock_guard lock(mutex_);
     looping_ = looping;
+    // Waiting at the end to start again: from now on more pictures come.
+    if (looping && ended_.load()) {
+      ended_.store(false);
+      queue_.ResumePictures();
+    }
   }
   wake_.notify_all();
 }
@@ -382,6 +388,7 @@ bool FfmpegDecoder::WaitToLoop() {
   std::unique_lock lock(mutex_);
   if (!looping_) {
     ended_.store(true);
+    queue_.EndPictures();
     wake_.wait(lock, [&] { return looping_ || stop_.load(); });
   }
   ended_.store(false);

@@ -1,5 +1,7 @@
 #include "vorn/video/video_frame_queue.hpp"
 
+#include <chrono>
+
 namespace vorn {
 
 VideoFrame* VideoFrameQueue::BeginWrite() {
@@ -16,8 +18,24 @@ VideoFrame* VideoFrameQueue::BeginWrite() {
 }
 
 void VideoFrameQueue::EndWrite() {
+  {
+    std::lock_guard lock(mutex_);
+    ++count_;
+  }
+  written_.notify_all();
+}
+
+void VideoFrameQueue::EndPictures() {
+  {
+    std::lock_guard lock(mutex_);
+    picturesEnded_ = true;
+  }
+  written_.notify_all();
+}
+
+void VideoFrameQueue::ResumePictures() {
   std::lock_guard lock(mutex_);
-  ++count_;
+  picturesEnded_ = false;
 }
 
 void VideoFrameQueue::Close() {
@@ -26,10 +44,18 @@ void VideoFrameQueue::Close() {
     closed_ = true;
   }
   freed_.notify_all();
+  written_.notify_all();
 }
 
 VideoFrame* VideoFrameQueue::Peek(size_t i) {
   std::lock_guard lock(mutex_);
+  return i < count_ ? &slots_[(head_ + i) % slots_.size()] : nullptr;
+}
+
+VideoFrame* VideoFrameQueue::WaitFor(size_t i, double patience) {
+  std::unique_lock lock(mutex_);
+  written_.wait_for(lock, std::chrono::duration<double>(patience),
+                    [&] { return i < count_ || count_ == slots_.size() || picturesEnded_ || closed_; });
   return i < count_ ? &slots_[(head_ + i) % slots_.size()] : nullptr;
 }
 

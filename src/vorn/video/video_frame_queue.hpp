@@ -41,12 +41,19 @@ class VideoFrameQueue {
   // pixel buffer freed last.
   VideoFrame* BeginWrite();
   void EndWrite();
+  // No picture comes until ResumePictures (the end of a movie that does not loop, a failure):
+  // a consumer waiting for one stops waiting. Either side may resume.
+  void EndPictures();
+  void ResumePictures();
   // Wakes a waiting producer for good.
   void Close();
 
   // Consumer: the oldest ready frame (or the i-th after it) or null; Pop hands its slot back.
   VideoFrame* Front() { return Peek(0); }
   VideoFrame* Peek(size_t i);
+  // Peek(i), waiting for the producer while it can still deliver that frame; null once it
+  // cannot (no more pictures, a full queue, closed) or after `patience` seconds.
+  VideoFrame* WaitFor(size_t i, double patience);
   size_t ready();  // how many frames are ready
   void Pop();
   // Drops every ready frame.
@@ -69,9 +76,11 @@ class VideoFrameQueue {
   std::vector<std::shared_ptr<PlaneBuffer>> spareBuffers_;
   size_t lentBuffers_ = 0;  // given since the last TakePlaneBuffers
   std::condition_variable freed_;
+  std::condition_variable written_;  // a consumer in WaitFor
   size_t head_ = 0;
   size_t count_ = 0;
   bool closed_ = false;
+  bool picturesEnded_ = false;
 };
 
 }  // namespace vorn

@@ -3,6 +3,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "vorn/audio/audio_output.hpp"
 #include "vorn/core/engine.hpp"
@@ -12,6 +15,30 @@ namespace vorn {
 namespace {
 constexpr int kMaximumTracks = 64;
 constexpr double kDueSlack = 1e-6;  // a picture stamped at exactly the clock's time is due
+// How long a lockstep frame waits for the decoder before going on without it, so that an
+// address that never answers holds the run only this long.
+constexpr double kLockstepPatience = 20;
+
+// Set by the decode thread once it has reported how opening went.
+class OpenReport {
+ public:
+  void Set() {
+    {
+      std::lock_guard lock(mutex_);
+      set_ = true;
+    }
+    changed_.notify_all();
+  }
+  void Wait(double seconds) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return set_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool set_ = false;
+};
 }  // namespace
 
 std::string_view ToString(VideoAudioOutputMode mode) {
@@ -82,21 +109,27 @@ void VideoPlayer::Prepare() {
   }
   // The decode thread reports through the engine's main-thread queue; a report that arrives
   // after Stop, a new Prepare or the player's end finds another generation and is dropped.
+  // In lockstep Prepare returns once the report is posted, so it arrives in the next frame
+  // however long opening took.
+  const auto opened = std::make_shared<OpenReport>();
   VideoDecoder::Listener listener;
-  listener.prepared = [engine, self, generation](const VideoInfo& info) {
+  listener.prepared = [engine, self, generation, opened](const VideoInfo& info) {
     engine->Post([self, generation, info] {
       if (self && self->generation_ == generation) self->OnPrepared(info);
     });
+    opened->Set();
   };
-  listener.failed = [engine, self, generation](const std::string& message) {
+  listener.failed = [engine, self, generation, opened](const std::string& message) {
     engine->Post([self, generation, message] {
       if (self && self->generation_ == generation) self->OnFailed(message);
     });
+    opened->Set();
   };
   decoder_ = CreateVideoDecoder({decoderThreads, 3});
   decoder_->SetLooping(isLooping);
   decoderLooping_ = isLooping;
   decoder_->Start(url, std::move(listener));
+  if (engine->lockstep()) opened->Wait(kLockstepPatience);
 }
 
 void VideoPlayer::OnPrepared(const VideoInfo& info) {
@@ -195,6 +228,7 @@ void VideoPlayer::BeginDecoding() {
       streams.push_back(t.stream);
     }
   }
+  SyncOutputSize();    // the first picture is decoded at the target's size
   LendPlaneBuffers();  // before the first picture is decoded
   decoder_->BeginDecoding(std::move(streams));
   decoding_ = true;
@@ -210,8 +244,7 @@ void VideoPlayer::Awake() {
   if (playOnAwake && !url.empty()) Play();
 }
 
-void VideoPlayer::Update() {
-  if (!decoder_) return;
+void VideoPlayer::SyncOutputSize() {
   RenderTexture* target = renderMode == VideoRenderMode::RenderTexture ? targetTexture.get() : nullptr;
   const bool drawable = target && target->IsCreated();
   const int w = drawable ? target->width() : 0;
@@ -221,6 +254,17 @@ void VideoPlayer::Update() {
     outputHeight_ = h;
     decoder_->SetOutputSize(w, h);
   }
+}
+
+VideoFrame* VideoPlayer::Queued(size_t i) {
+  VideoFrameQueue& queue = decoder_->frames();
+  // A sound-only file queues no pictures to wait for.
+  return engine().lockstep() && info_.width > 0 ? queue.WaitFor(i, kLockstepPatience) : queue.Peek(i);
+}
+
+void VideoPlayer::Update() {
+  if (!decoder_) return;
+  SyncOutputSize();
   if (isLooping != decoderLooping_) {
     decoderLooping_ = isLooping;
     decoder_->SetLooping(isLooping);  // only on a change: it wakes the decode thread
@@ -244,11 +288,10 @@ void VideoPlayer::Advance(double seconds) {
   if (!skipOnDrop && info_.width > 0) {
     // Every picture is shown: the clock waits for a late decoder and never runs more than
     // one picture ahead of the ones still to show.
-    VideoFrameQueue& queue = decoder_->frames();
     const double frameTime = info_.frameRate > 0 ? 1.0 / info_.frameRate : 0.0;
-    if (const VideoFrame* second = queue.Peek(1))
+    if (const VideoFrame* second = Queued(1))
       next = std::min(next, OnThisLoop(*second));
-    else if (const VideoFrame* front = queue.Front())
+    else if (const VideoFrame* front = decoder_->frames().Front())
       next = std::min(next, OnThisLoop(*front) + frameTime);
     else if (!decoder_->ended())
       return;
@@ -262,7 +305,8 @@ void VideoPlayer::Advance(double seconds) {
     loopPointReached.Raise(*this);
     return;
   }
-  const bool picturesLeft = info_.width > 0 && (!decoder_->ended() || decoder_->frames().Front());
+  // In lockstep this waits for the decoder to reach the end, which is then this frame's.
+  const bool picturesLeft = info_.width > 0 && (Queued(0) || !decoder_->ended());
   if (picturesLeft) return;  // late pictures are still shown before the end
   time_ = info_.length;
   playing_ = false;
@@ -272,7 +316,7 @@ void VideoPlayer::Advance(double seconds) {
 void VideoPlayer::Present() {
   const std::shared_ptr<VideoDecoder> decoder = decoder_;  // a handler may Stop the player
   VideoFrameQueue& queue = decoder->frames();
-  const VideoFrame* front = queue.Front();
+  const VideoFrame* front = Queued(0);
   if (!front) return;
   if (!clockRunning_) {
     clockRunning_ = true;
@@ -285,7 +329,7 @@ void VideoPlayer::Present() {
   if (!due(front)) return;
   if (skipOnDrop) {
     // Only the newest due picture is shown; the ones before it came too late.
-    while (due(queue.Peek(1))) {
+    while (due(Queued(1))) {
       queue.Pop();
       ++skipped_;
     }

@@ -11,6 +11,8 @@
 // `waitForFirstFrame` holds it until the first picture is there, `skipOnDrop` lets it run on
 // and skips pictures the decoder delivered late (otherwise the clock waits for the decoder,
 // every picture is shown and the movie runs slower). Stop and destruction hand the decode thread its stop and return at once.
+// In an engine in lockstep the decoder is never late: Prepare waits for the file to open and
+// each frame for the pictures it shows, so the movie keeps to the simulated time.
 // Where the texture device converts YUV itself (a GPU renderer) and the target has the movie's
 // size, pictures reach it as their planes, uploaded from memory the device lent the decoder.
 #include <cstdint>
@@ -111,6 +113,9 @@ class VideoPlayer final : public Component {
   // Lends the decoder buffers for pictures as planes, once, when the texture device takes them.
   void LendPlaneBuffers();
   void ReturnPlaneBuffers();
+  void SyncOutputSize();  // tells the decoder the target's size when it changed
+  // The i-th queued picture; in lockstep the decoder is waited for while it can still bring it.
+  VideoFrame* Queued(size_t i);
   void StartClock();
   void Advance(double seconds);
   double OnThisLoop(const VideoFrame& frame) const;  // the picture's time on the current loop's clock

@@ -383,6 +383,74 @@ TEST_F(VideoPlayerTest, DestroyingAPreparingPlayerLeavesNothingBehind) {
   EXPECT_TRUE(DecodersFinish());
 }
 
+// In lockstep the frames follow one another without a pause for the decoder, as a fixed-rate
+// run's do; what a frame shows must still not depend on how fast the decoder was.
+class LockstepTest : public VideoPlayerTest {
+ protected:
+  LockstepTest() { engine.SetLockstep(true); }
+  void Step(double seconds) {
+    clock.Advance(seconds);
+    engine.Step();
+  }
+  static constexpr double kStep = 1.0 / 72;
+};
+
+// The movie is prepared in the frame after Prepare and plays in the frame that asks for it;
+// from then on every frame shows the picture due at the simulated time, past the loop point.
+TEST_F(LockstepTest, EveryFrameShowsThePictureDueAtItsTime) {
+  VideoPlayer& player = Player(Media("360_sbs_pattern.mp4"));  // 2 s, 30 pictures a second
+  player.isLooping = true;
+  Texture(player, 64, 16);
+  int prepared = 0, loops = 0;
+  player.prepareCompleted.Subscribe([&](VideoPlayer& p) {
+    ++prepared;
+    p.Play();
+  });
+  player.loopPointReached.Subscribe([&](VideoPlayer&) { ++loops; });
+  player.Prepare();
+  Step(kStep);
+  ASSERT_EQ(prepared, 1);
+  ASSERT_EQ(player.frame(), 0);
+  const double started = clock.Now();
+  for (int i = 0; i < 200; ++i) {
+    Step(kStep);
+    const double played = clock.Now() - started;
+    SCOPED_TRACE(played);
+    ASSERT_NEAR(std::remainder(player.time() - played, 2.0), 0, 1e-4);  // the clock, less the loops
+    ASSERT_EQ(player.frame(), static_cast<std::int64_t>(std::floor((player.time() + 1e-6) * 30)));
+  }
+  EXPECT_EQ(loops, 1);
+  EXPECT_EQ(player.skippedFrames(), 0);
+}
+
+// A movie that does not loop ends in the frame whose time reaches its length, having shown its
+// last picture; a file that cannot be read is reported in the frame after Prepare.
+TEST_F(LockstepTest, TheEndAndAFailureComeInTheirOwnFrame) {
+  VideoPlayer& player = Player(Media("360_sbs_pattern.mp4"));
+  Texture(player, 64, 16);
+  int ends = 0;
+  player.loopPointReached.Subscribe([&](VideoPlayer&) { ++ends; });
+  player.Play();
+  Step(kStep);
+  double before = 0;
+  for (int i = 0; i < 200 && ends == 0; ++i) {
+    before = player.time();
+    Step(kStep);
+  }
+  ASSERT_EQ(ends, 1);
+  EXPECT_LT(before, 2.0);
+  EXPECT_GT(before, 2.0 - kStep - 1e-4);
+  EXPECT_EQ(player.frame(), 59);
+  EXPECT_FALSE(player.isPlaying());
+
+  VideoPlayer& broken = Player(Media("truncated.mp4"));
+  std::string error;
+  broken.errorReceived.Subscribe([&](VideoPlayer&, const std::string& message) { error = message; });
+  broken.Prepare();
+  Step(kStep);
+  EXPECT_NE(error, "");
+}
+
 // A texture device that converts pictures in planes itself, as a GPU renderer does: it lends
 // plain memory, keeps a copy of the last picture shown and counts its buffers.
 class PlaneDevice final : public TextureDevice {
