@@ -6,6 +6,7 @@
 #include <unicode/ushape.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -17,8 +18,14 @@ namespace {
 constexpr uint32_t kShapeOptions =
     U_SHAPE_LETTERS_SHAPE | U_SHAPE_TEXT_DIRECTION_LOGICAL | U_SHAPE_DIGITS_NOOP | U_SHAPE_LENGTH_GROW_SHRINK;
 
-// Marks stay after their letter: a text mesh draws a mark over the glyph before it.
-constexpr uint16_t kWriteOptions = UBIDI_DO_MIRRORING | UBIDI_KEEP_BASE_COMBINING | UBIDI_REMOVE_BIDI_CONTROLS;
+// Marks stay after their letter: a text mesh draws a mark over the glyph before it. Bidi
+// controls are taken out afterwards: ICU's own removal also drops the marks that follow one.
+constexpr uint16_t kWriteOptions = UBIDI_DO_MIRRORING | UBIDI_KEEP_BASE_COMBINING;
+
+// What ICU counts as bidi controls: ZWNJ, ZWJ, LRM, RLM, the embeddings and the isolates.
+bool IsBidiControl(char16_t c) {
+  return (c >= 0x200C && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
 
 constexpr UBiDiLevel kRightToLeftParagraph = 1;
 constexpr char16_t kLeftToRightEmbedding = u'\u202A';
@@ -141,6 +148,7 @@ void AppendLine(const char16_t* line, int32_t length, std::u16string& out) {
     out.append(line, static_cast<size_t>(length));
   } else {
     out.resize(at + static_cast<size_t>(written));
+    out.erase(std::remove_if(out.begin() + static_cast<std::ptrdiff_t>(at), out.end(), IsBidiControl), out.end());
   }
 }
 
@@ -159,6 +167,22 @@ std::u16string DisplayLines(const char16_t* text, int32_t length) {
     start = next;
   }
   return out;
+}
+
+// Appends `text` (no U+0000 in it) in Arabic presentation forms; false when ICU cannot shape it.
+bool AppendShaped(const char16_t* text, int32_t length, std::u16string& out) {
+  const size_t at = out.size();
+  out.resize(at + static_cast<size_t>(length));
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t written = u_shapeArabic(text, length, out.data() + at, length, kShapeOptions, &status);
+  if (status == U_BUFFER_OVERFLOW_ERROR) {
+    out.resize(at + static_cast<size_t>(written));
+    status = U_ZERO_ERROR;
+    written = u_shapeArabic(text, length, out.data() + at, written, kShapeOptions, &status);
+  }
+  if (U_FAILURE(status)) return false;
+  out.resize(at + static_cast<size_t>(written));
+  return true;
 }
 
 }  // namespace
@@ -181,17 +205,21 @@ std::string HebrewDisplayOrder(std::string_view logical) {
 
 std::string ArabicDisplayForm(std::string_view logical) {
   const icu::UnicodeString text = FromUtf8(logical);
-  UErrorCode status = U_ZERO_ERROR;
-  std::u16string shaped(static_cast<size_t>(text.length()), u'\0');
-  int32_t length = u_shapeArabic(text.getBuffer(), text.length(), shaped.data(), static_cast<int32_t>(shaped.size()),
-                                 kShapeOptions, &status);
-  if (status == U_BUFFER_OVERFLOW_ERROR) {
-    shaped.resize(static_cast<size_t>(length));
-    status = U_ZERO_ERROR;
-    length = u_shapeArabic(text.getBuffer(), text.length(), shaped.data(), length, kShapeOptions, &status);
+  const char16_t* units = text.getBuffer();
+  const int32_t length = text.length();
+  // ICU's shaping gives back nothing for a text holding U+0000 once a lam-alef shrinks it, so
+  // the parts between those characters are shaped one by one.
+  std::u16string shaped;
+  shaped.reserve(static_cast<size_t>(length));
+  for (int32_t start = 0; start <= length;) {
+    int32_t end = start;
+    while (end < length && units[end] != u'\0') ++end;
+    if (end > start && !AppendShaped(units + start, end - start, shaped)) return std::string(logical);
+    if (end == length) break;
+    shaped.push_back(u'\0');
+    start = end + 1;
   }
-  if (U_FAILURE(status)) return std::string(logical);
-  return ToUtf8(DisplayLines(shaped.data(), length));
+  return ToUtf8(DisplayLines(shaped.data(), static_cast<int32_t>(shaped.size())));
 }
 
 }  // namespace vantrel::pico

@@ -125,6 +125,14 @@ TEST(ArabicDisplay, ALineWithArabicLettersIsRightToLeft) {
   EXPECT_EQ(PicoLocalization::Visual("ar", "HR 72 (3)"), "HR 72 (3)");
 }
 
+// ICU's shaper returns nothing at all for such a text when a lam-alef shrinks it.
+TEST(ArabicDisplay, ANulCharacterCostsNoText) {
+  const std::string nul(1, '\0');
+  const std::string word = PicoLocalization::Visual("ar", "لأ");
+  EXPECT_EQ(PicoLocalization::Visual("ar", "لأ\n" + nul), word + "\n" + nul);
+  EXPECT_EQ(PicoLocalization::Visual("ar", "لا" + nul + "لا"), PicoLocalization::Visual("ar", "لا") + nul + PicoLocalization::Visual("ar", "لا"));
+}
+
 TEST(ArabicDisplay, EmptyStaysEmpty) { EXPECT_EQ(PicoLocalization::Visual("ar", ""), ""); }
 
 }  // namespace

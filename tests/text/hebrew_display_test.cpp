@@ -94,6 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
         HebrewCase{"VowelPoints", "\u05E9\u05B8\u05C1\u05DC\u05D5\u05B9\u05DD", "\u05DD\u05D5\u05B9\u05DC\u05E9\u05B8\u05C1"},
         HebrewCase{"MarkOnLatin", "\u05D0 ab\u0301c", "ab\u0301c \u05D0"},
         HebrewCase{"MarksOpeningTheLine", "\u05B8\u05D0\u05D1", "\u05D1\u05D0\u05B8"},
+        // A mark after a bidi control keeps its place beside the control's; the control goes.
+        HebrewCase{"MarkAfterAControl", "\u05D0\u2069\u05C1\u05D1", "\u05D1\u05C1\u05D0"},
         // Characters outside the basic plane stay whole, with the marks after them.
         HebrewCase{"Emoji", "\u05D0\u05D1 \U0001F600", "\U0001F600 \u05D1\u05D0"},
         HebrewCase{"EmojiWithMark", "\u05D0 \U0001F44D\u05B8!", "!\U0001F44D\u05B8 \u05D0"},
