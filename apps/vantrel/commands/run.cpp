@@ -106,8 +106,7 @@ const CommandRegistration registration("run", [](CLI::App& parent, int& exitCode
                   "Shared preference FILE.KEY=VALUE written before the start; true/false and integers keep their type; "
                   "FILE.KEY:TYPE=VALUE gives it (string, boolean, int, long, float) (repeatable)");
   cmd->add_option("--projection", o.projection,
-                  "The movie format the training asks for its movie (pico_movie \"projection:\" + its path): auto, flat, "
-                  "180, 360, each also with _sbs or _tb")
+                  "The movie format the training asks for its movie: stored as pico_movie \"projection:\" + the movie's path")
       ->check(CLI::IsMember({"auto", "flat", "flat_sbs", "flat_tb", "180", "180_sbs", "180_tb", "360", "360_sbs", "360_tb"}));
   cmd->add_option("--review-report", o.reviewReport, "Training report file for beginTrainingReview (default: assets/host/training_report.json)");
   cmd->add_option("--review-at", o.run.host.reviewRequestAfterSeconds, "The host requests the training review this many seconds after the start")
