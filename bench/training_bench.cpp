@@ -20,8 +20,8 @@
 // relay messages as `vantrel run` does, inside the timed frame ("us recording/frame" is the
 // recorder's own share).
 //
-// BM_RibbonFill: one ribbon's vertices from a full trace's samples, the largest piece of the
-// training's own work in a frame.
+// BM_RibbonFill: the vertices of a full trace's ribbons (the trace alone, or with its outline),
+// the largest piece of the training's own work in a frame.
 //
 // BM_TrainingPlayerBesideFfmpeg: the training's own player on the 360 sample (as the training
 // configures it, but with every picture shown so that it decodes as fast as it can) beside
@@ -276,18 +276,27 @@ BENCHMARK(BM_TrainingFrameWithLiveRelay)
     ->Iterations(1500)
     ->Unit(benchmark::kMicrosecond);
 
-// One ribbon of a full trace: 300 (pulse) or 2400 (focus) samples into their vertices.
+// A full trace's ribbons: 300 (pulse) or 2400 (focus) samples into the vertices of the trace
+// alone ("strips" 1) or of the trace and its outline, as the training draws them (2).
 void BM_RibbonFill(benchmark::State& state) {
+  using vantrel::pico::PicoSignalRibbon;
   const int capacity = static_cast<int>(state.range(0));
   std::vector<float> values(static_cast<std::size_t>(capacity));
   for (int i = 0; i < capacity; ++i) values[static_cast<std::size_t>(i)] = static_cast<float>(2000 + (i * 37) % 211);
-  std::vector<vorn::Vector3> vertices(static_cast<std::size_t>(capacity) * 2);
+  std::vector<vorn::Vector3> vertices(static_cast<std::size_t>(capacity) * 2), outline(vertices.size());
+  PicoSignalRibbon::Strip trace{vertices, 0.007f, {}}, behind{outline, 0.012f, {}};
   for (auto _ : state) {
-    vantrel::pico::PicoSignalRibbon::Fill(values, capacity, 0.65f, -0.06f, 0.007f, vertices, true);
+    if (state.range(1) == 1)
+      PicoSignalRibbon::Fill(values, capacity, 0.65f, -0.06f, 0.007f, vertices, true);
+    else
+      PicoSignalRibbon::Fill(values, capacity, 0.65f, -0.06f, trace, behind, true);
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_RibbonFill)->ArgName("samples")->Arg(300)->Arg(2400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RibbonFill)
+    ->ArgNames({"samples", "strips"})
+    ->ArgsProduct({{300, 2400}, {1, 2}})
+    ->Unit(benchmark::kMicrosecond);
 
 // The sample is played this many times over (the training loops its movie), so that neither
 // side's start-up weighs much.

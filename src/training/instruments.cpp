@@ -110,7 +110,9 @@ void PicoPanoramicTraining::MovieGraph::Draw(bool live) {
     return;
   }
   const std::span<const float> values = Values();
-  if (values.empty()) return;
+  // Only a new sample changes the label or the ribbons: a trace that lost its data is empty.
+  if (values.empty() || !dirty) return;
+  dirty = false;
   if (showNumeric) {
     NumberText number;
     labelText.assign(displayName);
@@ -120,8 +122,6 @@ void PicoPanoramicTraining::MovieGraph::Draw(bool live) {
   } else {
     Show(*label, displayName);
   }
-  if (!dirty) return;
-  dirty = false;
   // Straight into the meshes, with the boxes around what was written.
   PicoSignalRibbon::Strip trace{mesh->EditVertices(), kTraceThickness, {}};
   PicoSignalRibbon::Strip outline{outlineMesh->EditVertices(), kOutlineThickness, {}};
@@ -165,8 +165,11 @@ void PicoPanoramicTraining::MetricColumn::Draw(bool available, double number) {
   fill->SetEnabled(available);
   if (!available) {
     Show(*value, "--");
+    drawn.reset();
     return;
   }
+  if (drawn == number) return;
+  drawn = number;
   NumberText text;
   std::array<char, 64> shown{};
   const auto digits = text.UpToThreeDecimals(number);
@@ -214,8 +217,11 @@ void PicoPanoramicTraining::RatioDial::Draw(bool live, float ratio) {
   needle->SetEnabled(live);
   if (!live) {
     Show(*value, "--");
+    drawn.reset();
     return;
   }
+  if (drawn == ratio) return;
+  drawn = ratio;
   NumberText text;
   Show(*value, text.Fixed(ratio, 2));
   needle->SetPosition(0, center + vorn::Vector3(0, 0, -0.003f));

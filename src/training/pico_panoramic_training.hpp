@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -112,6 +113,7 @@ class PicoPanoramicTraining final : public vorn::Component,
     vorn::Handle<vorn::LineRenderer> fill;
     vorn::Handle<vorn::TextMesh> value;
     float x, maximum, minimum;
+    std::optional<double> drawn;  // the number shown, so an unchanged one is not written again
   };
 
   class RatioDial {
@@ -125,6 +127,7 @@ class PicoPanoramicTraining final : public vorn::Component,
     vorn::Handle<vorn::LineRenderer> needle;
     vorn::Handle<vorn::TextMesh> value;
     vorn::Vector3 center{0.47f, -0.36f, 0};
+    std::optional<float> drawn;  // the ratio shown, so an unchanged one is not written again
   };
 
   // --- Text helpers (setup.cpp).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <experimental/simd>
 #include <limits>
 
 namespace vantrel::pico {
@@ -20,16 +21,33 @@ struct Scaling {
         center(center),
         min(min),
         perValue(span > kFlatSpan ? kBand / span : 0) {}
-  vorn::Vector2 At(int i, float value) const {
-    return {static_cast<float>(i) * step + kLeft, center + ((value - min) * perValue - (perValue > 0 ? 0.5f * kBand : 0))};
+  vorn::Vector2 At(int i, float value) const { return {X(static_cast<float>(i)), Y(value)}; }
+  // Each for a float or for SIMD lanes of them.
+  template <class T>
+  T X(T index) const {
+    return index * step + kLeft;
+  }
+  template <class T>
+  T Y(T value) const {
+    return center + ((value - min) * perValue - (perValue > 0 ? 0.5f * kBand : 0));
   }
   float step, center, min, perValue;
 };
 
-// Fills every strip along the line through the first min(size, capacity) values.
+// Fills every strip along the line through the first min(size, capacity) values. The points go
+// in blocks: their tangents, lengths and offsets are worked out for a whole block in SIMD lanes
+// (the same correctly rounded operations, so the same vertices, as one point at a time), and
+// only the vertices are written one by one.
 template <std::size_t N>
 void FillStrips(std::span<const float> values, int capacity, float width, float center,
                 const std::array<PicoSignalRibbon::Strip*, N>& strips, bool inverted) {
+  namespace simd = std::experimental;
+  using Lanes = simd::native_simd<float>;
+  constexpr int kLanes = static_cast<int>(Lanes::size());
+  constexpr int kBlock = 64;  // points; a whole number of lanes
+  static_assert(kBlock % kLanes == 0);
+  constexpr auto kAligned = simd::element_aligned;
+
   const int count = std::min(static_cast<int>(values.size()), capacity);
   if (count == 0) return;
   const auto shown = values.first(static_cast<std::size_t>(count));
@@ -41,37 +59,76 @@ void FillStrips(std::span<const float> values, int capacity, float width, float 
     return p;
   };
   // Each strip's box as it is written: the smallest and largest x and y of its vertices.
-  std::array<vorn::Vector2, N> low, high;
-  low.fill(vorn::Vector2(std::numeric_limits<float>::infinity()));
-  high.fill(vorn::Vector2(-std::numeric_limits<float>::infinity()));
-  // Each point once: the tangent at i runs from point i - 1 to point i + 1 (clamped at the ends).
-  vorn::Vector2 previous = point(0), current = previous;
-  for (int i = 0; i < count; ++i) {
-    const vorn::Vector2 next = i + 1 < count ? point(i + 1) : current;
-    const vorn::Vector2 tangent = next - previous;
-    const float squared = tangent.x * tangent.x + tangent.y * tangent.y;
-    const float length = squared > 0 ? std::sqrt(squared) : 0;
+  std::array<Lanes, N> lowX, lowY, highX, highY;
+  for (std::size_t s = 0; s < N; ++s) {
+    lowX[s] = lowY[s] = Lanes(std::numeric_limits<float>::infinity());
+    highX[s] = highY[s] = Lanes(-std::numeric_limits<float>::infinity());
+  }
+  // Point k of a block is point first + k - 1, clamped to the trace: the tangent at a point
+  // runs from the point before it to the point after it.
+  alignas(64) float x[kBlock + 2], y[kBlock + 2], tangentX[kBlock], tangentY[kBlock], squared[kBlock];
+  alignas(64) float ax[kBlock], ay[kBlock], bx[kBlock], by[kBlock];
+  for (int first = 0; first < count; first += kBlock) {
+    const int points = std::min(kBlock, count - first);
+    // Within the trace no neighbour is clamped: the points' lanes go straight from the values.
+    const bool inside = first >= 1 && first + kBlock < count;
+    for (int k = inside ? kBlock : 0; k < kBlock + 2; ++k) {
+      const vorn::Vector2 p = point(std::clamp(first + k - 1, 0, count - 1));
+      x[k] = p.x;
+      y[k] = p.y;
+    }
+    for (int k = 0; inside && k < kBlock; k += kLanes) {
+      const int i = first - 1 + k;
+      const Lanes index([i](int lane) { return static_cast<float>(i + lane); });
+      scaling.X(index).copy_to(&x[k], kAligned);
+      const Lanes y0 = scaling.Y(Lanes(&shown[static_cast<std::size_t>(i)], kAligned));
+      (inverted ? Lanes(2 * center) - y0 : y0).copy_to(&y[k], kAligned);
+    }
+    for (int k = 0; k < kBlock; k += kLanes) {
+      const Lanes dx = Lanes(&x[k + 2], kAligned) - Lanes(&x[k], kAligned);
+      const Lanes dy = Lanes(&y[k + 2], kAligned) - Lanes(&y[k], kAligned);
+      dx.copy_to(&tangentX[k], kAligned);
+      dy.copy_to(&tangentY[k], kAligned);
+      (dx * dx + dy * dy).copy_to(&squared[k], kAligned);
+    }
     for (std::size_t s = 0; s < N; ++s) {
       const float half = strips[s]->thickness / 2;
-      const vorn::Vector2 offset =
-          squared > 0 ? vorn::Vector2(-tangent.y, tangent.x) * (half / length) : vorn::Vector2(0, half);
-      const vorn::Vector2 a = current + offset, b = current - offset;
-      strips[s]->vertices[static_cast<std::size_t>(2 * i)] = {a.x, a.y, 0};
-      strips[s]->vertices[static_cast<std::size_t>(2 * i + 1)] = {b.x, b.y, 0};
-      low[s] = glm::min(low[s], glm::min(a, b));
-      high[s] = glm::max(high[s], glm::max(a, b));
+      Lanes index([](int lane) { return static_cast<float>(lane); });  // of the points in the block
+      for (int k = 0; k < kBlock; k += kLanes, index += Lanes(kLanes)) {
+        const Lanes dx(&tangentX[k], kAligned), dy(&tangentY[k], kAligned), sq(&squared[k], kAligned);
+        const Lanes cx(&x[k + 1], kAligned), cy(&y[k + 1], kAligned);
+        // Across the line, `half` long; straight up where the line has no direction.
+        const Lanes scale = Lanes(half) / simd::sqrt(sq);
+        Lanes offsetX = -dy * scale, offsetY = dx * scale;
+        where(!(sq > 0), offsetX) = 0;
+        where(!(sq > 0), offsetY) = half;
+        const Lanes aX = cx + offsetX, aY = cy + offsetY, bX = cx - offsetX, bY = cy - offsetY;
+        aX.copy_to(&ax[k], kAligned);
+        aY.copy_to(&ay[k], kAligned);
+        bX.copy_to(&bx[k], kAligned);
+        bY.copy_to(&by[k], kAligned);
+        const auto written = index < static_cast<float>(points);
+        where(written, lowX[s]) = simd::min(lowX[s], simd::min(aX, bX));
+        where(written, lowY[s]) = simd::min(lowY[s], simd::min(aY, bY));
+        where(written, highX[s]) = simd::max(highX[s], simd::max(aX, bX));
+        where(written, highY[s]) = simd::max(highY[s], simd::max(aY, bY));
+      }
+      const auto vertices = strips[s]->vertices.subspan(2 * static_cast<std::size_t>(first));
+      for (int k = 0; k < points; ++k) {
+        vertices[2 * static_cast<std::size_t>(k)] = {ax[k], ay[k], 0};
+        vertices[2 * static_cast<std::size_t>(k) + 1] = {bx[k], by[k], 0};
+      }
     }
-    previous = current;
-    current = next;
   }
-  const vorn::Vector2 last = previous;  // the point of index count - 1
+  const vorn::Vector2 last = point(count - 1);
   for (std::size_t s = 0; s < N; ++s) {
     std::fill(strips[s]->vertices.begin() + 2 * count, strips[s]->vertices.end(), vorn::Vector3(last.x, last.y, 0));
+    vorn::Vector2 low(simd::hmin(lowX[s]), simd::hmin(lowY[s])), high(simd::hmax(highX[s]), simd::hmax(highY[s]));
     if (count < capacity) {
-      low[s] = glm::min(low[s], last);
-      high[s] = glm::max(high[s], last);
+      low = glm::min(low, last);
+      high = glm::max(high, last);
     }
-    strips[s]->bounds = vorn::Bounds::FromMinMax({low[s], 0}, {high[s], 0});
+    strips[s]->bounds = vorn::Bounds::FromMinMax({low, 0}, {high, 0});
   }
 }
 

@@ -107,6 +107,30 @@ TEST(PicoSignalRibbon, TwoStripsAtOnceAreEachOnItsOwnAndBoxTheirVertices) {
   }
 }
 
+// Along a long trace (several blocks of points, the last one partial) every pair of vertices
+// straddles its point, `thickness` apart, square to the line from the point before to the one after.
+TEST(PicoSignalRibbon, EveryPairOfALongTraceStraddlesItsPointAcrossTheLine) {
+  const int capacity = 200;
+  std::vector<float> values;
+  for (int i = 0; i < 150; ++i) values.push_back(static_cast<float>((i * 37) % 23) + 0.5f * static_cast<float>(i % 3));
+  std::vector<Vector3> vertices(2 * capacity);
+  PicoSignalRibbon::Fill(values, capacity, 0.65f, 0.1f, 0.01f, vertices, false);
+  const auto [low, high] = std::minmax_element(values.begin(), values.end());
+  const auto point = [&](int i) {
+    return PicoSignalRibbon::Point(values, std::clamp(i, 0, 149), capacity, 0.65f, 0.1f, *low, *high - *low);
+  };
+  for (int i = 0; i < 150; ++i) {
+    SCOPED_TRACE(i);
+    const vorn::Vector2 a(vertices[2 * static_cast<std::size_t>(i)]), b(vertices[2 * static_cast<std::size_t>(i) + 1]);
+    const vorn::Vector2 middle = (a + b) / 2.0f, chord = point(i + 1) - point(i - 1);
+    EXPECT_NEAR(middle.x, point(i).x, 1e-6f);
+    EXPECT_NEAR(middle.y, point(i).y, 1e-6f);
+    EXPECT_NEAR(glm::length(a - b), 0.01f, 1e-6f);
+    EXPECT_NEAR(glm::dot(a - b, chord), 0, 1e-6f);
+  }
+  for (std::size_t v = 300; v < vertices.size(); ++v) EXPECT_EQ(vertices[v], vorn::Vector3(point(149), 0));
+}
+
 TEST(PicoSignalRibbon, NoValuesLeaveTheVerticesAlone) {
   std::vector<Vector3> vertices(4, Vector3(1, 2, 3));
   PicoSignalRibbon::Fill({}, 2, 0.65f, 0, 0.007f, vertices, false);
