@@ -20,6 +20,8 @@ namespace {
 
 // Fixed part of a body: first-record time, record count, record-byte length, context length.
 constexpr std::size_t kBodyFixedBytes = 8 + 4 + 4 + 4;
+// Room for a full packet (60 records of 56 bytes and a context of about 1.3 KB) from the start.
+constexpr std::size_t kPacketBufferBytes = 8192;
 
 template <class T>
 void PutLittleEndian(std::vector<std::uint8_t>& out, T value) {
@@ -44,6 +46,7 @@ TelemetryFileWriter::TelemetryFileWriter(const std::filesystem::path& path) : pa
   const auto* magic = reinterpret_cast<const std::uint8_t*>(kTelemetryFileMagic.data());
   WriteAll({magic, kTelemetryFileMagic.size()});
   whole_ = kTelemetryFileMagic.size();
+  buffer_.reserve(kPacketBufferBytes);
 }
 
 TelemetryFileWriter::~TelemetryFileWriter() {

@@ -24,10 +24,10 @@ void PicoHeadsetTelemetry::CaptureLuminance() {
   vorn::Graphics::Blit(engine(), *picture, *lumaTexture);
   lumaPending = true;
   lumaRequested = Us();
+  // Only `this`, so the callback needs no storage of its own: a read-back in flight is
+  // completed on destruction, before the recorder goes (OnDestroy).
   vorn::Graphics::RequestReadback(engine(), *lumaTexture,
-                                  [self = vorn::Handle<PicoHeadsetTelemetry>(this)](const vorn::ReadbackResult& result) {
-                                    if (self) self->LuminanceArrived(result);
-                                  });
+                                  [this](const vorn::ReadbackResult& result) { LuminanceArrived(result); });
 }
 
 void PicoHeadsetTelemetry::LuminanceArrived(const vorn::ReadbackResult& result) {

@@ -107,9 +107,10 @@ void PicoHeadsetTelemetry::Finish() {
 void PicoHeadsetTelemetry::OnDestroy() {
   if (stream != 0 && !finished) Finish();
   activity.reset();
+  // The one place the main thread waits for the GPU: the read-back must outlive neither its
+  // texture nor this recorder, which its callback reaches.
+  if (lumaPending) vorn::Graphics::WaitAllReadbacks(engine());
   if (vorn::RenderTexture* texture = lumaTexture.get()) {
-    // The one place the main thread waits for the GPU: the read-back must not outlive its texture.
-    if (lumaPending) vorn::Graphics::WaitAllReadbacks(engine());
     texture->Release();
     engine().Destroy(*texture);
   }
