@@ -215,7 +215,10 @@ void GlRenderer::Draw(const DrawItem& item, const Eye& eye, int eyeIndex) {
   program.SetObjectToWorld(objectToWorld);
   program.SetCameraPosition(eye.position);
   program.SetEyeIndex(eyeIndex);
-  geometry->Draw();
+  for (int pass = 0; pass < program.passes(); ++pass) {
+    program.SetPass(pass);
+    geometry->Draw();
+  }
 }
 
 GlRenderer::CachedGeometry& GlRenderer::Cached(const vorn::Object& owner) {

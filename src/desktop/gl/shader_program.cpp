@@ -17,6 +17,7 @@ uniform mat4 vorn_MatrixVP;
 uniform mat4 vorn_ClipToWorldDirection;
 uniform vec3 vorn_WorldSpaceCameraPos;
 uniform int vorn_EyeIndex;
+uniform int vorn_Pass;
 // Texture coordinates as meshes carry them (0, 0 at the bottom left of the picture) to where
 // that point of the picture is stored: textures are uploaded top row first.
 vec2 vorn_ImageUV(vec2 uv) { return vec2(uv.x, 1.0 - uv.y); }
@@ -85,6 +86,14 @@ ShaderObject Compile(std::string_view origin, GLenum stage, std::string_view sou
     throw GlError(fmt::format("shader {} ({} stage): {}", origin, stage == GL_VERTEX_SHADER ? "vertex" : "fragment",
                               InfoLog(shader.get(), false)));
   return shader;
+}
+
+// 1 to 4 passes: more would be a typo, not a shader.
+std::optional<int> PassCount(std::string_view word) {
+  int count = 0;
+  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), count);
+  if (error != std::errc() || end != word.data() + word.size() || count < 1 || count > 4) return std::nullopt;
+  return count;
 }
 
 bool IsIdentifier(std::string_view word) {
@@ -194,6 +203,8 @@ std::string ShaderProgram::ParsePragmas(std::string_view origin, std::string_vie
       defaultState_.zTest = *IndexOf(kCompareFunctions, words[3]);
     } else if (key == "cull" && words.size() == 4 && IndexOf(kCullModes, words[3])) {
       defaultState_.cull = *IndexOf(kCullModes, words[3]);
+    } else if (key == "passes" && words.size() == 4 && PassCount(words[3])) {
+      passes_ = *PassCount(words[3]);
     } else {
       throw fail();
     }
@@ -210,6 +221,7 @@ void ShaderProgram::CollectProperties() {
   clipToWorldDirection_ = glGetUniformLocation(program, "vorn_ClipToWorldDirection");
   cameraPosition_ = glGetUniformLocation(program, "vorn_WorldSpaceCameraPos");
   eyeIndex_ = glGetUniformLocation(program, "vorn_EyeIndex");
+  pass_ = glGetUniformLocation(program, "vorn_Pass");
 
   GLint count = 0;
   glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
@@ -352,6 +364,9 @@ void ShaderProgram::SetCameraPosition(const glm::vec3& p) const {
 }
 void ShaderProgram::SetEyeIndex(int eye) const {
   if (eyeIndex_ >= 0) glUniform1i(eyeIndex_, eye);
+}
+void ShaderProgram::SetPass(int pass) const {
+  if (pass_ >= 0) glUniform1i(pass_, pass);
 }
 
 }  // namespace desktop::gl

@@ -7,6 +7,7 @@
 //   uniform mat4 vorn_ClipToWorldDirection;           clip position -> world view direction (sky)
 //   uniform vec3 vorn_WorldSpaceCameraPos;
 //   uniform int  vorn_EyeIndex;                       0 left, 1 right
+//   uniform int  vorn_Pass;                           which pass of the draw (see passes below)
 //   vec2 vorn_ImageUV(vec2 uv);                       mesh uv (0, 0 bottom left) -> texture uv
 //   in vec3 vorn_Position, vorn_Normal; in vec2 vorn_UV; in vec4 vorn_Color;   (vertex stage)
 //
@@ -18,6 +19,11 @@
 //
 //   #pragma vorn blend SrcAlpha OneMinusSrcAlpha   (or: blend off)
 //   #pragma vorn zwrite off        #pragma vorn ztest Always        #pragma vorn cull off
+//
+// A shader may draw each mesh more than once, each time with the same state and the next
+// vorn_Pass from 0 (text: its whole halo first, then the glyphs over it):
+//
+//   #pragma vorn passes 2
 //
 // A sampler that may hold a movie picture, which can come as YUV planes (a texture shown with
 // TextureDevice::ShowPlanes), is declared a picture after its own declaration:
@@ -87,6 +93,8 @@ class ShaderProgram {
 
   GLuint program() const { return program_.get(); }
   const RenderState& defaultState() const { return defaultState_; }
+  // How many times a mesh is drawn with this program (1 unless the file says otherwise).
+  int passes() const { return passes_; }
   // The file's state with the material's overrides; values outside their enumeration are ignored.
   RenderState StateFor(const PropertySource& material) const;
 
@@ -99,6 +107,7 @@ class ShaderProgram {
   void SetClipToWorldDirection(const glm::mat4& m) const;
   void SetCameraPosition(const glm::vec3& p) const;
   void SetEyeIndex(int eye) const;
+  void SetPass(int pass) const;
 
  private:
   enum class Kind { Float, Int, Vector, Sampler, Picture };
@@ -123,9 +132,10 @@ class ShaderProgram {
 
   Program program_;
   RenderState defaultState_;
+  int passes_ = 1;
   std::vector<Property> properties_;
   std::vector<std::string> pictures_;  // sampler names declared pictures
-  GLint objectToWorld_ = -1, normalToWorld_ = -1, viewProjection_ = -1, clipToWorldDirection_ = -1, cameraPosition_ = -1, eyeIndex_ = -1;
+  GLint objectToWorld_ = -1, normalToWorld_ = -1, viewProjection_ = -1, clipToWorldDirection_ = -1, cameraPosition_ = -1, eyeIndex_ = -1, pass_ = -1;
 };
 
 }  // namespace desktop::gl

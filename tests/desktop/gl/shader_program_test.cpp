@@ -57,6 +57,7 @@ struct PragmaCase {
   const char* name;
   const char* pragmas;
   RenderState expected;
+  int passes = 1;
 };
 
 class PragmaTest : public ShaderProgramTest, public ::testing::WithParamInterface<PragmaCase> {};
@@ -74,6 +75,7 @@ void main() { c = vec4(1.0); }
 TEST_P(PragmaTest, SetsTheDefaultState) {
   const ShaderProgram program("test", GetParam().pragmas + std::string(kBody));
   EXPECT_EQ(program.defaultState(), GetParam().expected);
+  EXPECT_EQ(program.passes(), GetParam().passes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -85,12 +87,14 @@ INSTANTIATE_TEST_SUITE_P(
         PragmaCase{"Overlay", "#pragma vorn zwrite off\n#pragma vorn ztest Always\n#pragma vorn cull Off\n",
                    RenderState{1, 0, 0, false, 8}},
         PragmaCase{"Whitespace", "  #pragma   vorn cull\tFront\r\n", RenderState{1, 0, 1, true, 4}},
-        PragmaCase{"OtherPragma", "#pragma optimize(on)\n", RenderState{}}),
+        PragmaCase{"OtherPragma", "#pragma optimize(on)\n", RenderState{}},
+        PragmaCase{"TwoPasses", "#pragma vorn passes 2\n#pragma vorn cull Off\n", RenderState{1, 0, 0, true, 4}, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ShaderProgramTest, MalformedPragmaNamesFileAndLine) {
   for (const char* bad : {"#pragma vorn blend SrcAlpha\n", "#pragma vorn zwrite maybe\n", "#pragma vorn ztest\n",
-                          "#pragma vorn cull Sideways\n", "#pragma vorn queue 3000\n"}) {
+                          "#pragma vorn cull Sideways\n", "#pragma vorn queue 3000\n", "#pragma vorn passes 0\n",
+                          "#pragma vorn passes 2x\n"}) {
     try {
       ShaderProgram("Broken.glsl", std::string("// header\n") + bad + kBody);
       ADD_FAILURE() << bad << " was accepted";
