@@ -64,8 +64,9 @@ void TextureCache::Allocate(Entry& entry, const vorn::Texture& texture, const vo
   if (mipmapped && pixels) glGenerateMipmap(GL_TEXTURE_2D);
   if (!entry.filterSet || entry.filter != texture.filterMode()) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GlFilter(texture.filterMode()));
-    // Glyphs sit a texel or two apart: coarser levels would blend neighbours into each other.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, mipmapped ? 2 : 1000);
+    // Glyph cells keep neighbours apart down to the third level (8 x 8 texels), which text at
+    // a sixth of the atlas's size needs; coarser ones would blend them into each other.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, mipmapped ? 3 : 1000);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GlFilter(texture.filterMode()));
     entry.filter = texture.filterMode();
     entry.filterSet = true;

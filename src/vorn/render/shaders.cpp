@@ -59,7 +59,12 @@ Shaders::Shaders(Engine& engine) : engine_(engine) {
   for (auto& p : BlendState()) standard.push_back(std::move(p));
   Register(std::string(BuiltinShaders::Standard), std::move(standard));
 
-  Register(std::string(BuiltinShaders::Text), {TextureProperty("_MainTex"), ColorProperty("_Color")},
+  // The halo: its colour, its width (em) and the glyph texture's scale and nearness reach
+  // (texels), which a font sets on its material; without them there is no halo.
+  Register(std::string(BuiltinShaders::Text),
+           {TextureProperty("_MainTex"), ColorProperty("_Color"), ColorProperty("_OutlineColor", Vector4(0, 0, 0, 1)),
+            FloatProperty("_OutlineWidth", 0.06f), FloatProperty("_GlyphTexelsPerEm", 0),
+            FloatProperty("_GlyphHaloReach", 0)},
            RenderQueue::Transparent);
 }
 

@@ -23,7 +23,7 @@ inline constexpr std::string_view UnlitColor = "Unlit/Color";
 inline constexpr std::string_view UnlitTexture = "Unlit/Texture";
 inline constexpr std::string_view SpritesDefault = "Sprites/Default";
 inline constexpr std::string_view Standard = "Standard";
-// Text meshes: the font's glyph texture tinted by the vertex colour.
+// Text meshes: the font's glyph texture tinted by the vertex colour, in a dark halo.
 inline constexpr std::string_view Text = "GUI/Text Shader";
 }  // namespace BuiltinShaders
 

@@ -9,6 +9,8 @@ Font::Font(void* library, std::string name, Files files, Shader* textShader, Gly
   faces_[static_cast<size_t>(FontStyle::Normal)] = std::make_unique<FontFace>(library_, files_.regular);
   material_ = std::make_unique<Material>(textShader, "Font Material");
   material_->SetMainTexture(&atlas_.texture());
+  material_->SetFloat("_GlyphTexelsPerEm", static_cast<float>(GlyphAtlas::kPixelsPerEm));
+  material_->SetFloat("_GlyphHaloReach", static_cast<float>(GlyphAtlas::kHaloReach));
 }
 
 Font::~Font() = default;

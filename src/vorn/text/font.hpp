@@ -50,7 +50,8 @@ class Font final : public Object {
   FaceGlyph Find(char32_t codepoint, FontStyle style);
   // Whether this font or a fallback has a glyph for `codepoint`.
   bool CanDraw(char32_t codepoint, FontStyle style = FontStyle::Normal);
-  // "Font Material": the text shader sampling the glyph atlas.
+  // "Font Material": the text shader sampling the glyph atlas, told the atlas's scale and
+  // halo reach so it draws the halo around light text.
   Material& material() { return *material_; }
   GlyphAtlas& atlas() { return atlas_; }
 

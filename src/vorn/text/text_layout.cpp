@@ -12,6 +12,7 @@ void TextGeometry::Clear() {
   uv.clear();
   colors.clear();
   triangles.clear();
+  ink = Bounds();
   lineWidths.clear();
 }
 
@@ -106,7 +107,9 @@ void LayOutText(std::string_view text, Font& font, FontStyle style, const TextLa
 
   // Pass 2: one quad per inked glyph, drawn from the atlas by the face it came from.
   const float em = s.emSize;
+  const float margin = GlyphAtlas::kQuadMarginEm;
   GlyphAtlas& atlas = font.atlas();
+  Vector3 inkMin(0), inkMax(0);
   std::size_t position = 0;
   for (int line = 0; line < lines && position <= text.size(); ++line) {
     const float x0 = left + (blockWidth - out.lineWidths[static_cast<size_t>(line)]) * alignShare;
@@ -115,8 +118,12 @@ void LayOutText(std::string_view text, Font& font, FontStyle style, const TextLa
       if (!g.hasInk) return;
       const float xa = (x0 + pen + g.minX) * em, xb = (x0 + pen + g.maxX) * em;
       const float ya = (baseline + g.minY) * em, yb = (baseline + g.maxY) * em;
+      const bool first = out.vertices.empty();
+      inkMin = first ? Vector3(xa, ya, 0) : glm::min(inkMin, Vector3(xa, ya, 0));
+      inkMax = first ? Vector3(xb, yb, 0) : glm::max(inkMax, Vector3(xb, yb, 0));
+      const float xl = xa - margin * em, xr = xb + margin * em, yl = ya - margin * em, yh = yb + margin * em;
       const int base = static_cast<int>(out.vertices.size());
-      out.vertices.insert(out.vertices.end(), {{xa, ya, 0}, {xa, yb, 0}, {xb, yb, 0}, {xb, ya, 0}});
+      out.vertices.insert(out.vertices.end(), {{xl, yl, 0}, {xl, yh, 0}, {xr, yh, 0}, {xr, yl, 0}});
       for (int i = 0; i < 4; ++i) {
         out.normals.emplace_back(0, 0, -1);
         out.colors.push_back(s.color);
@@ -127,6 +134,7 @@ void LayOutText(std::string_view text, Font& font, FontStyle style, const TextLa
     });
     if (position >= text.size()) break;
   }
+  if (!out.vertices.empty()) out.ink = Bounds::FromMinMax(inkMin, inkMax);
 }
 
 std::vector<char32_t> MissingGlyphs(std::string_view text, Font& font, FontStyle style) {

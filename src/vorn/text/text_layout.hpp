@@ -10,11 +10,13 @@
 // apart. The anchor puts
 // the block's left / centre / right and upper / middle / lower edge at the origin; the
 // alignment places each line within the block. Each glyph with ink gets one quad spanning its
-// ink box, so the mesh bounds are the text's true ink extent.
+// ink box grown by GlyphAtlas::kQuadMarginEm (room for the halo the text shader draws around
+// it); the geometry's `ink` box is the text's true ink extent.
 #include <string_view>
 #include <vector>
 
 #include "vorn/core/math.hpp"
+#include "vorn/physics/bounds.hpp"
 #include "vorn/text/font.hpp"
 
 namespace vorn {
@@ -39,6 +41,7 @@ struct TextGeometry {
   std::vector<Vector2> uv;
   std::vector<Color> colors;
   std::vector<int> triangles;
+  Bounds ink;  // around every glyph's ink box (empty, at the origin, for a text without ink)
   std::vector<float> lineWidths;  // scratch
   void Clear();
 };

@@ -105,7 +105,8 @@ void TextMesh::Rebuild() {
   mesh_->SetUV(geometry_.uv);
   mesh_->SetColors(geometry_.colors);
   mesh_->SetTriangles(geometry_.triangles);
-  mesh_->RecalculateBounds();
+  // The quads reach past the ink to leave room for the halo; a text measures as its ink.
+  mesh_->SetBounds(geometry_.ink);
 
   // The filter may have been given another mesh, or the renderer a material, in between.
   if (auto* filter = node().GetComponent<MeshFilter>(); filter && !filter->mesh()) filter->SetMesh(mesh_.get());

@@ -255,6 +255,38 @@ TEST_F(TextMeshTest, GlyphQuadsSampleTheirGlyphsInTheFontAtlas) {
   EXPECT_EQ(atlas.GetPixel(0, 0).a, 0);
 }
 
+// The halo's room: each quad reaches past the ink by the atlas's margin, its border lies in
+// blank texels (no neighbour shows, the halo ends inside it), and the colour channels tell how
+// near the ink a texel is, falling from 1 on it to 0 at the halo's reach.
+TEST_F(TextMeshTest, GlyphQuadsLeaveRoomForTheHalo) {
+  TextMesh& t = Text("I", 48, 0.02f);
+  Frame();
+  const Texture2D& atlas = t.font()->atlas().texture();
+  const auto v = t.mesh().vertices();
+  const auto uv = t.mesh().uv();
+  ASSERT_EQ(v.size(), 4u);
+  const float margin = GlyphAtlas::kQuadMarginEm * t.emSize();
+  EXPECT_NEAR(v[0].x, t.mesh().bounds().min().x - margin, 1e-6f);
+  EXPECT_NEAR(v[2].y, t.mesh().bounds().max().y + margin, 1e-6f);
+
+  const auto texel = [&](Vector2 p) {
+    return atlas.GetPixel(static_cast<int>(p.x * GlyphAtlas::kSize), static_cast<int>(p.y * GlyphAtlas::kSize));
+  };
+  const Vector2 low = uv[0], high = uv[2];  // corners at the quad's (min, min) and (max, max)
+  for (float f = 0; f <= 1; f += 0.125f) {
+    for (const Vector2 edge : {Vector2(glm::mix(low.x, high.x, f), low.y), Vector2(glm::mix(low.x, high.x, f), high.y),
+                               Vector2(low.x, glm::mix(low.y, high.y, f)), Vector2(high.x, glm::mix(low.y, high.y, f))}) {
+      EXPECT_EQ(texel(edge).a, 0) << f;
+      EXPECT_EQ(texel(edge).r, 0) << f;
+    }
+  }
+  const float middleV = 0.5f * (low.y + high.y);
+  EXPECT_EQ(texel({0.5f * (low.x + high.x), middleV}).r, 1);
+  // Half the reach left of the ink's left edge: about half way down.
+  const float inkLeft = low.x + GlyphAtlas::kQuadMarginEm * GlyphAtlas::kPixelsPerEm / GlyphAtlas::kSize;
+  EXPECT_NEAR(texel({inkLeft - 0.5f * GlyphAtlas::kHaloReach / GlyphAtlas::kSize, middleV}).r, 0.5f, 0.1f);
+}
+
 }  // namespace
 }  // namespace vorn
 
