@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <string>
 
@@ -22,7 +23,12 @@
 #include "vorn/core/engine.hpp"
 #include "vorn/core/node.hpp"
 #include "vorn/render/camera.hpp"
+#include "vorn/render/material.hpp"
+#include "vorn/render/mesh_renderer.hpp"
+#include "vorn/render/primitives.hpp"
+#include "vorn/render/shaders.hpp"
 #include "vorn/scene_file/scene_file.hpp"
+#include "vorn/text/text_mesh.hpp"
 #include "world/register.hpp"
 #include "xr/components.hpp"
 #include "xr/simulated/input_script.hpp"
@@ -159,6 +165,98 @@ void BM_WorldFrame(benchmark::State& state) {
                                                       benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_WorldFrame)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+
+// The training's instrument texts as a panel 2.2 m ahead (their character sizes, 0.0065 to 0.021)
+// over a white wall, so every glyph draws its halo and its core. The texts' share: the frame
+// beside the same frame with the panel hidden, measured on the same renderer just before, both
+// in the process's CPU time (the rasteriser's threads included), which a shared machine
+// disturbs less than the wall clock.
+void BM_TextPanelFrame(benchmark::State& state) {
+  Rig rig(state);
+  rig.EmptyScene();
+  vorn::Scene& scene = rig.engine.scene();
+  vorn::Node& wall = vorn::CreatePrimitive(scene, vorn::PrimitiveType::Quad, "Wall");
+  wall.SetPosition({0, 0, 3});
+  wall.SetLocalScale({10, 10, 1});
+  wall.GetComponent<vorn::MeshRenderer>()->SetSharedMaterial(
+      &rig.engine.CreateAsset<vorn::Material>(vorn::Shaders::Of(rig.engine).Find("Unlit/Color"), "wall"));
+  struct Caption {
+    const char* text;
+    float x, y, size;
+  };
+  const Caption captions[] = {
+      {"Time remaining: 00:04:59", -0.18f, 0.49f, 0.013f}, {"Inhale", -0.18f, 0.37f, 0.019f},
+      {"Heart signal", -0.6f, 0.14f, 0.012f},             {"Focus\n63", -0.6f, -0.06f, 0.012f},
+      {"Blood oxygen", 0.34f, 0.48f, 0.01f},              {"98.25%", 0.34f, 0.4f, 0.014f},
+      {"80\u2013100%", 0.34f, 0.025f, 0.0065f},          {"PI%", 0.68f, 0.48f, 0.01f},
+      {"3.658%", 0.68f, 0.4f, 0.014f},                    {"0\u201320%", 0.68f, 0.025f, 0.0065f},
+      {"Relaxation", 0.47f, -0.07f, 0.016f},              {"10.21", 0.47f, -0.435f, 0.021f},
+      {"Heart rate: 63", -0.32f, -0.25f, 0.016f},         {"LF/HF: waiting for calculated data", -0.32f, -0.5f, 0.01f}};
+  vorn::Node& panel = scene.CreateNode("Panel");
+  panel.SetPosition({0, -0.05f, 2.2f});
+  auto caption = [&](const std::string& text, float x, float y, float size) {
+    vorn::Node& node = scene.CreateNode("Caption");
+    node.SetParent(&panel, false);
+    node.SetLocalPosition({x * 0.8f, y * 0.8f, 0});
+    auto& mesh = node.AddComponent<vorn::TextMesh>();
+    mesh.SetText(text);
+    mesh.SetFontSize(48);
+    mesh.SetCharacterSize(size);
+    mesh.SetAnchor(vorn::TextAnchor::MiddleCenter);
+  };
+  for (const Caption& c : captions) caption(c.text, c.x, c.y, c.size);
+  for (int v = 0; v <= 20; v += 2) caption(std::to_string(v), 0.4f + 0.02f * static_cast<float>(v), -0.3f, 0.009f);
+  const auto cpuSeconds = [] {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+  };
+  const auto cpuPerFrame = [&](int frames) {
+    const double start = cpuSeconds();
+    for (int i = 0; i < frames; ++i) rig.Frame();
+    return (cpuSeconds() - start) / frames;
+  };
+  rig.Frame();  // laid out, glyphs in the atlas
+  panel.SetActive(false);
+  cpuPerFrame(10);
+  const double wallOnly = cpuPerFrame(60);
+  panel.SetActive(true);
+  cpuPerFrame(10);
+
+  const double start = cpuSeconds();
+  std::int64_t frames = 0;
+  for (auto _ : state) {
+    rig.Frame();
+    ++frames;
+  }
+  const double perFrame = (cpuSeconds() - start) / static_cast<double>(frames);
+  state.counters["cpu_ms"] = perFrame * 1000;
+  state.counters["wall_only_cpu_ms"] = wallOnly * 1000;
+  state.counters["ratio_to_wall_only"] = perFrame / wallOnly;
+}
+BENCHMARK(BM_TextPanelFrame)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+
+// A frame in which a text shows a glyph the atlas does not hold yet: the atlas is drawn into
+// and uploaded again, with its mipmaps. Cyrillic and extended Latin letters, a new one a frame.
+void BM_NewGlyphFrame(benchmark::State& state) {
+  Rig rig(state);
+  rig.EmptyScene();
+  auto& text = rig.engine.scene().CreateNode("Caption").AddComponent<vorn::TextMesh>();
+  text.node().SetPosition({0, 0, 2.2f});
+  text.SetCharacterSize(0.02f);
+  rig.TimeFrames(5);
+  char32_t next = 0x100;
+  for (auto _ : state) {
+    if (next == 0x250) next = 0x400;
+    const char32_t cp = next++;
+    std::string utf8;
+    utf8 += static_cast<char>(0xC0 | (cp >> 6));
+    utf8 += static_cast<char>(0x80 | (cp & 0x3F));
+    text.SetText(utf8);
+    rig.Frame();
+  }
+}
+BENCHMARK(BM_NewGlyphFrame)->Args({1280, 720, 4, 2})->ArgNames({"w", "h", "samples", "eyes"})->Iterations(300)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
