@@ -24,12 +24,6 @@ std::optional<double> Mean(const std::vector<double>& values) {
   return std::accumulate(values.begin(), values.end(), 0.0) / static_cast<double>(values.size());
 }
 
-std::span<const Beat> BeatsIn(const std::vector<Beat>& beats, double from, double to) {
-  const auto first = std::lower_bound(beats.begin(), beats.end(), from, [](const Beat& b, double t) { return b.atSeconds < t; });
-  const auto last = std::lower_bound(first, beats.end(), to, [](const Beat& b, double t) { return b.atSeconds < t; });
-  return {first, last};
-}
-
 // Rotates v by the unit quaternion q (x, y, z, w).
 std::array<double, 3> Rotate(const std::array<double, 4>& q, const std::array<double, 3>& v) {
   const double x = q[0], y = q[1], z = q[2], w = q[3];
@@ -98,7 +92,7 @@ void Breathing(const Session& session, Analysis& a) {
     BreathingCycle cycle;
     cycle.start = onsets[i];
     cycle.end = onsets[i + 1];
-    for (const Beat& b : BeatsIn(a.beats, cycle.start, cycle.end)) {
+    for (const Beat& b : BeatsBetween(a.beats, cycle.start, cycle.end)) {
       const double hr = 60000 / b.rrMs;
       cycle.hrMin = std::min(cycle.hrMin.value_or(hr), hr);
       cycle.hrMax = std::max(cycle.hrMax.value_or(hr), hr);
@@ -120,7 +114,7 @@ void Breathing(const Session& session, Analysis& a) {
   const double last = std::min(onsets.back(), a.beats.empty() ? origin : a.beats.back().atSeconds);
   for (double start = origin; start + 30 <= last; start += 60) {
     const double end = std::min(start + 60, last);
-    const auto beats = BeatsIn(a.beats, start, end);
+    const auto beats = BeatsBetween(a.beats, start, end);
     if (beats.size() < 10) continue;
     std::vector<double> t, tau, y;
     std::size_t k = 0;
@@ -279,7 +273,7 @@ void Summarise(const Session& session, Analysis& a) {
   s.lfHfFirst = Mean(first);
   s.lfHfLast = Mean(last);
   const auto recomputed = [&](double from, double to) -> std::optional<double> {
-    const auto beats = BeatsIn(a.beats, from, to);
+    const auto beats = BeatsBetween(a.beats, from, to);
     const auto hrv = relay::simulator::AnalyseBeats(beats);
     return hrv.hasSpectrum && hrv.hfPower > 0 ? std::optional<double>(hrv.LfHf()) : std::nullopt;
   };
@@ -388,6 +382,12 @@ std::optional<std::array<double, 3>> LookDirection(const GazeRecord& record, boo
   return Rotate(*record.headRotation, gaze ? *record.combinedGaze : std::array{0.0, 0.0, 1.0});
 }
 
+std::span<const Beat> BeatsBetween(const std::vector<Beat>& beats, double from, double to) {
+  const auto first = std::lower_bound(beats.begin(), beats.end(), from, [](const Beat& b, double t) { return b.atSeconds < t; });
+  const auto last = std::lower_bound(first, beats.end(), to, [](const Beat& b, double t) { return b.atSeconds < t; });
+  return {first, last};
+}
+
 std::vector<Beat> SessionBeats(const Session& session, int* before) {
   std::vector<Beat> beats = ReconstructBeats(session.relay.intervals);
   const auto removed = std::erase_if(beats, [](const Beat& b) { return b.atSeconds < 0; });
@@ -401,7 +401,7 @@ Analysis Analyse(const Session& session) {
   for (const Beat& b : a.beats) a.beatHeartRate.push_back({b.atSeconds, 60000 / b.rrMs});
   if (!a.beats.empty())
     for (double t = a.beats.front().atSeconds + 50; t <= a.beats.back().atSeconds + 1e-9; t += kLfHfStepSeconds) {
-      const auto hrv = relay::simulator::AnalyseBeats(BeatsIn(a.beats, t - kLfHfWindowSeconds, t + 1e-9));
+      const auto hrv = relay::simulator::AnalyseBeats(BeatsBetween(a.beats, t - kLfHfWindowSeconds, t + 1e-9));
       if (hrv.hasSpectrum && hrv.hfPower > 0) a.lfHfRecomputed.push_back({t, hrv.LfHf()});
     }
   Breathing(session, a);

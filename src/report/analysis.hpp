@@ -5,6 +5,7 @@
 // brightness, the session's phases and the summary figures.
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ using relay::simulator::Beat;
 // before it). Beat times are session seconds; a gap of more than a few seconds (no messages)
 // starts the series afresh, so no interval spans it.
 std::vector<Beat> ReconstructBeats(const std::vector<IntervalMessage>& messages);
+// The beats in [from, to), of beats in time order.
+std::span<const Beat> BeatsBetween(const std::vector<Beat>& beats, double from, double to);
+
 // The session's own beats: those rebuilt from its messages, without the ones timed before its
 // start (the first message's intervals reach back before it); `before` gets how many those were.
 std::vector<Beat> SessionBeats(const Session& session, int* before = nullptr);

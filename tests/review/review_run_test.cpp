@@ -75,7 +75,7 @@ TEST(ReviewRun, AMovieSessionEndsOnTheCardWhichTheSameScriptPagesAndAcknowledges
   TempDir data;
   // The host asks for the summary at once, so the card opens as the script starts.
   const auto run = vantrel::testing::RunVantrel(
-      "run training --review-at 0 --input review_read --seconds 30 "
+      "run training --review-at 0 --input review_read --seconds 30 --review-report " VANTREL_ASSETS_DIR "/host/training_report.json "
       "--no-progress --data-dir " +
       data.path().string());
   ASSERT_EQ(run.exitCode, 0) << run.output;

@@ -6,6 +6,7 @@
 #include "render_options.hpp"
 #include "run_options.hpp"
 #include "scene_run.hpp"
+#include "session_review_report.hpp"
 #include "training_sample.hpp"
 
 namespace vantrel::app {
@@ -46,8 +47,12 @@ int RunScene(RunCommandOptions& o) {
     fmt::print(stderr, "run: {}\n", e.what());
     return kExitBadOptions;
   }
-  run.host.reviewReport =
-      o.reviewReport.empty() ? source / "assets" / "host" / "training_report.json" : std::filesystem::path(o.reviewReport);
+  if (o.reviewReport.empty()) {
+    run.host.reviewReport = ShippedReviewReport(source / "assets" / "host", run.host.uiLanguage);
+    run.host.reviewReportBuilder = SessionReviewReportBuilder(source / "assets" / "host", run.host.uiLanguage);
+  } else {
+    run.host.reviewReport = o.reviewReport;
+  }
   if (!o.sessionVideo.empty()) run.host.sessionVideoUrl = o.sessionVideo;
   run.host.missingMethods.insert(o.missing.begin(), o.missing.end());
   run.host.telemetry = !o.noTelemetry;
@@ -108,7 +113,7 @@ const CommandRegistration registration("run", [](CLI::App& parent, int& exitCode
   cmd->add_option("--projection", o.projection,
                   "The movie format the training asks for its movie: stored as pico_movie \"projection:\" + the movie's path")
       ->check(CLI::IsMember({"auto", "flat", "flat_sbs", "flat_tb", "180", "180_sbs", "180_tb", "360", "360_sbs", "360_tb"}));
-  cmd->add_option("--review-report", o.reviewReport, "Training report file for beginTrainingReview (default: assets/host/training_report.json)");
+  cmd->add_option("--review-report", o.reviewReport, "Training report file for beginTrainingReview (default: built from the session in the wording of assets/host/training_report_LANG.json)");
   cmd->add_option("--review-at", o.run.host.reviewRequestAfterSeconds, "The host requests the training review this many seconds after the start")
       ->check(CLI::NonNegativeNumber);
   cmd->add_option("--session-video", o.sessionVideo, "The session video address the host gives (getSessionVideoUrl)");

@@ -68,6 +68,12 @@ class DesktopHost::Core final : public android::JavaBridge, public android::Host
   }
   std::string beginTrainingReview() override {
     Require("beginTrainingReview");
+    if (options_.reviewReportBuilder)
+      if (auto built = options_.reviewReportBuilder(directory_.root())) {
+        reviewRequested_ = false;
+        Record("beginTrainingReview", {{"report", "built from the session"}});
+        return std::move(*built);
+      }
     const auto report = vorn::ReadTextFile(options_.reviewReport);
     if (!report)
       throw AndroidJavaException("java.io.FileNotFoundException: training report " + options_.reviewReport.string());

@@ -2,7 +2,8 @@
 // The desktop host: stands in for the Android host application and the Java bridge to it.
 // It implements every host method and standard activity call on files of a data directory
 // (data_directory.hpp): shared preferences in Android's format, the events file, one
-// telemetry stream file per stream, the training report from a file; launch-intent extras,
+// telemetry stream file per stream, the training report from a file or built by the program;
+// launch-intent extras,
 // the interface language, review requests and the session video address come from its
 // options and from the "host" entries of an input script. Methods listed as missing throw
 // AndroidJavaException as the bridge does for a method the host lacks.
@@ -11,6 +12,7 @@
 // view); a kill of the own process ends the run too. Broadcasts are only recorded.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -35,8 +37,10 @@ struct DesktopHostOptions {
   std::string packageName = "com.vantrel.kelo2";
   std::string uiLanguage = "en";
   android::Intent launchIntent;
-  // The report beginTrainingReview answers with.
+  // The report beginTrainingReview answers with: what `reviewReportBuilder` builds from the
+  // data directory when it builds one (the program builds it from the session), else this file.
   std::filesystem::path reviewReport;
+  std::function<std::optional<std::string>(const std::filesystem::path& dataDirectory)> reviewReportBuilder;
   std::optional<std::string> sessionVideoUrl;
   // isTrainingReviewRequested answers true from this many seconds after the start.
   std::optional<double> reviewRequestAfterSeconds;
