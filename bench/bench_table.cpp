@@ -264,7 +264,13 @@ void PrintJson(const std::vector<Figure>& figures, const std::vector<Verdict>& v
     o["goal"] = v.goal;
     o["verdict"] = v.met ? (*v.met ? "met" : "not met") : "not measured";
     json::array failing;
-    for (const Figure* f : v.failing) failing.push_back(json::value(f->label));
+    for (const Figure* f : v.failing) {
+      json::object figure;
+      figure["section"] = f->section;
+      figure["figure"] = f->label;
+      figure["value"] = *f->value;
+      failing.push_back(std::move(figure));
+    }
     o["failing"] = std::move(failing);
     goals.push_back(std::move(o));
   }
