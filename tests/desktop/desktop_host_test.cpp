@@ -1,6 +1,7 @@
 #include "desktop/host/desktop_host.hpp"
 
 #include <fstream>
+#include <span>
 
 #include <gtest/gtest.h>
 
@@ -260,6 +261,18 @@ struct DevicePath {
   std::string mapped;  // relative to the data directory; empty when refused
 };
 
+void ExpectMapped(const android::DeviceStorage& storage, std::span<const DevicePath> cases,
+                  const std::filesystem::path& dataDirectory) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.device);
+    if (c.mapped.empty()) {
+      EXPECT_THROW(storage.Resolve(c.device), android::DevicePathError);
+    } else {
+      EXPECT_EQ(storage.Resolve(c.device), dataDirectory / c.mapped);
+    }
+  }
+}
+
 TEST_F(DesktopHostTest, DevicePathsMapIntoTheDataDirectoryAndNowhereElse) {
   Start();
   const DevicePath cases[] = {
@@ -276,15 +289,44 @@ TEST_F(DesktopHostTest, DevicePathsMapIntoTheDataDirectoryAndNowhereElse) {
       {"/data/user/0/com.other.app/files/x", ""},
       {"relative/path", ""},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.device);
-    if (c.mapped.empty()) {
-      EXPECT_THROW(host_->storage().Resolve(c.device), android::DevicePathError);
-    } else {
-      EXPECT_EQ(host_->storage().Resolve(c.device), dir_.path() / c.mapped);
-    }
-  }
+  ExpectMapped(host_->storage(), cases, dir_.path());
   EXPECT_EQ(host_->storage().persistentDataPath(), "/data/user/0/com.vantrel.kelo2/files");
+}
+
+// Real symbolic links inside the data directory: one that leads out of it (directly, through
+// another link, up with "..", or to a file that does not exist yet) makes the path refused;
+// one that stays inside does not, nor does a data directory that is itself reached by a link.
+TEST_F(DesktopHostTest, DevicePathsThroughSymbolicLinksMustStayInTheDataDirectory) {
+  TempDir outside;
+  std::filesystem::create_directories(dir_ / "sdcard" / "Download");
+  std::filesystem::create_directories(dir_ / "files" / "movies");
+  const auto link = [&](const std::filesystem::path& target, const std::string& name) {
+    std::filesystem::create_symlink(target, dir_ / "sdcard" / "Download" / name);
+  };
+  link(outside.path(), "away");
+  link(outside / "not-yet.mp4", "dangling");
+  link("away", "chain");
+  link("../../..", "up");
+  link("../../files/movies", "movies");
+  link("loop", "loop");
+  Start();
+  const DevicePath cases[] = {
+      {"/sdcard/Download/away", ""},
+      {"/sdcard/Download/away/movie.mp4", ""},
+      {"/sdcard/Download/dangling", ""},
+      {"/sdcard/Download/chain/movie.mp4", ""},
+      {"/sdcard/Download/up/etc/passwd", ""},
+      {"/sdcard/Download/loop", ""},
+      {"/sdcard/Download/movies/360.mp4", "sdcard/Download/movies/360.mp4"},
+      {"/sdcard/Download/plain/movie.mp4", "sdcard/Download/plain/movie.mp4"},
+  };
+  ExpectMapped(host_->storage(), cases, dir_.path());
+
+  TempDir elsewhere;
+  std::filesystem::create_symlink(dir_.path(), elsewhere / "data");
+  const auto storage = CreateDataDirectoryStorage(DataDirectory(elsewhere / "data"), "com.vantrel.kelo2");
+  EXPECT_EQ(storage->Resolve("/sdcard/Download/movies/360.mp4"), elsewhere / "data/sdcard/Download/movies/360.mp4");
+  EXPECT_THROW(storage->Resolve("/sdcard/Download/away/movie.mp4"), android::DevicePathError);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <cstdlib>
 #include <system_error>
 #include <vector>
@@ -23,10 +25,52 @@ void MakePrivateDirectories(const std::filesystem::path& path) {
                                             std::error_code(error == EEXIST ? ENOTDIR : error, std::generic_category()));
 }
 
+// The most symbolic links followed for one path, as the kernel allows (MAXSYMLINKS).
+constexpr int kMostLinks = 40;
+
+// Where the absolute `path` really leads: every symbolic link on the way followed, also one
+// whose target does not exist yet (writing through it would create that target). Empty for a
+// loop of links.
+std::filesystem::path FollowLinks(const std::filesystem::path& path) {
+  std::vector<std::filesystem::path> ahead(path.begin(), path.end());  // the parts still to walk, in reverse
+  std::reverse(ahead.begin(), ahead.end());
+  std::filesystem::path walked = path.root_path();
+  int links = 0;
+  while (!ahead.empty()) {
+    const std::filesystem::path part = std::move(ahead.back());
+    ahead.pop_back();
+    if (part.empty() || part == "." || part == path.root_path() || part == "/") continue;
+    if (part == "..") {
+      walked = walked.parent_path();
+      continue;
+    }
+    std::filesystem::path next = walked / part;
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(next, ec))) {
+      walked = std::move(next);
+      continue;
+    }
+    const std::filesystem::path target = std::filesystem::read_symlink(next, ec);
+    if (ec || ++links > kMostLinks) return {};
+    // The link's target takes its place, walked from the root or from where the link is.
+    if (target.is_absolute()) walked = target.root_path();
+    for (auto it = std::make_reverse_iterator(target.end()); it != std::make_reverse_iterator(target.begin()); ++it)
+      ahead.push_back(*it);
+  }
+  return walked;
+}
+
+// Whether `path` is `root` or lies under it (both as FollowLinks gives them).
+bool Within(const std::filesystem::path& path, const std::filesystem::path& root) {
+  if (path.empty() || root.empty()) return false;
+  return std::mismatch(root.begin(), root.end(), path.begin(), path.end()).first == root.end();
+}
+
 class DataDirectoryStorage final : public android::DeviceStorage {
  public:
   DataDirectoryStorage(const DataDirectory& directory, const std::string& packageName)
-      : privatePath_("/data/user/0/" + packageName + "/files") {
+      : privatePath_("/data/user/0/" + packageName + "/files"),
+        realRoot_(FollowLinks(std::filesystem::absolute(directory.root()))) {
     // Longest prefixes first is not needed: no prefix here is a prefix of another.
     areas_ = {{"/sdcard", directory.sharedStorage()},
               {"/storage/emulated/0", directory.sharedStorage()},
@@ -45,6 +89,9 @@ class DataDirectoryStorage final : public android::DeviceStorage {
       if (!devicePath.starts_with(prefix) || (!rest.empty() && rest.front() != '/')) continue;
       std::filesystem::path mapped = target;
       for (const auto& part : std::filesystem::path(rest).relative_path()) mapped /= part;
+      // A symbolic link inside the data directory must not lead out of it.
+      if (!Within(FollowLinks(std::filesystem::absolute(mapped)), realRoot_))
+        Refuse(devicePath, "leads out of the data directory through a symbolic link");
       return mapped;
     }
     Refuse(devicePath, "is outside the device storage (shared storage and the private data directory)");
@@ -58,6 +105,7 @@ class DataDirectoryStorage final : public android::DeviceStorage {
   }
 
   std::string privatePath_;
+  std::filesystem::path realRoot_;  // the data directory with its own links followed
   std::vector<std::pair<std::string, std::filesystem::path>> areas_;
 };
 
