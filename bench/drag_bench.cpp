@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "../tests/support/test_input.hpp"
 #include "alloc_counter.hpp"
 #include "android/clocks/device_clocks.hpp"
 #include "desktop/host/desktop_host.hpp"
@@ -27,14 +28,7 @@ using vantrel::pico::PicoVrDrag;
 using vorn::Node;
 using vorn::Vector3;
 
-class FixedInput final : public xr::simulated::InputSource {
- public:
-  explicit FixedInput(const xr::simulated::InputState& state) : state_(state) {}
-  void Sample(const vorn::Time&, xr::simulated::InputState& state) override { state = state_; }
-
- private:
-  const xr::simulated::InputState& state_;
-};
+using vantrel::testing::TestInput;
 
 // Poses the controller so its ray leaves from `origin` towards `target`.
 xr::simulated::Pose Aim(const Vector3& origin, const Vector3& target) {
@@ -95,7 +89,7 @@ struct DragScene {
   std::unique_ptr<android::DeviceClock> deviceClock = android::CreateEngineDeviceClock(clock, 1'797'543'817'000, 50'000);
   desktop::DataDirectory directory{root};
   desktop::DesktopHost host{engine, directory, *deviceClock, {}};
-  std::unique_ptr<xr::Headset> headset = xr::simulated::CreateSimulatedHeadset(engine, std::make_unique<FixedInput>(input));
+  std::unique_ptr<xr::Headset> headset = xr::simulated::CreateSimulatedHeadset(engine, std::make_unique<TestInput>(input));
   PicoVrDrag* drag = nullptr;
   desktop::DesktopHostServices hostServices;
   vorn::ServiceRegistration headsetService;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/test_input.hpp"
 #include "host_fixture.hpp"
 #include "interaction/layout_text.hpp"
 #include "interaction/pico_vr_drag.hpp"
@@ -23,15 +24,7 @@ namespace vantrel::pico::testing {
 using vorn::Node;
 using vorn::Vector3;
 
-// Hands the simulated headset whatever the test has put in `state` for the next frame.
-class TestInput final : public xr::simulated::InputSource {
- public:
-  explicit TestInput(const xr::simulated::InputState& state) : state_(state) {}
-  void Sample(const vorn::Time&, xr::simulated::InputState& state) override { state = state_; }
-
- private:
-  const xr::simulated::InputState& state_;
-};
+using vantrel::testing::TestInput;
 
 inline constexpr double kFrameSeconds = 1.0 / 75;
 

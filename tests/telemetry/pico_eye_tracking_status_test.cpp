@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "../support/test_input.hpp"
 #include "telemetry/pico_eye_tracking_status.hpp"
 #include "telemetry/register.hpp"
 #include "vorn/core/engine.hpp"
@@ -13,17 +14,8 @@
 namespace vantrel::pico {
 namespace {
 
+using vantrel::testing::TestInput;
 using xr::simulated::InputState;
-
-// Hands the simulated headset whatever the test has put in `state` for the next frame.
-class TestInput final : public xr::simulated::InputSource {
- public:
-  explicit TestInput(const InputState& state) : state_(state) {}
-  void Sample(const vorn::Time&, InputState& state) override { state = state_; }
-
- private:
-  const InputState& state_;
-};
 
 class PicoEyeTrackingStatusTest : public ::testing::Test {
  protected:

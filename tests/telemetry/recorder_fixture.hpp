@@ -18,6 +18,7 @@
 #include <boost/json.hpp>
 
 #include "../support/temp_dir.hpp"
+#include "../support/test_input.hpp"
 #include "android/clocks/device_clocks.hpp"
 #include "desktop/host/desktop_host.hpp"
 #include "desktop/telemetry_file.hpp"
@@ -38,15 +39,7 @@ namespace vantrel::telemetry_test {
 
 namespace layout = telemetry_record;
 
-// The headset's input, set by the test before each frame.
-class TestInput final : public xr::simulated::InputSource {
- public:
-  explicit TestInput(xr::simulated::InputState& state) : state_(state) {}
-  void Sample(const vorn::Time&, xr::simulated::InputState& out) override { out = state_; }
-
- private:
-  xr::simulated::InputState& state_;
-};
+using vantrel::testing::TestInput;
 
 // The movie training as the recorder sees it.
 class StandInMovie final : public vorn::Component, public TelemetrySource {

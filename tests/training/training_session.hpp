@@ -20,6 +20,7 @@
 
 #include "../support/temp_dir.hpp"
 #include "../support/host_events.hpp"
+#include "../support/test_input.hpp"
 #include "android/clocks/device_clocks.hpp"
 #include "desktop/host/data_directory.hpp"
 #include "desktop/host/desktop_host.hpp"
@@ -45,15 +46,7 @@ inline constexpr double kFrame = 1.0 / 75;
 inline constexpr std::int64_t kEpochAtStart = 1'797'543'817'000;
 inline constexpr std::int64_t kElapsedAtStart = 50'000'000;
 
-// Hands the simulated headset whatever the test has put in `state` for the next frame.
-class TestInput final : public xr::simulated::InputSource {
- public:
-  explicit TestInput(const xr::simulated::InputState& state) : state_(state) {}
-  void Sample(const vorn::Time&, xr::simulated::InputState& state) override { state = state_; }
-
- private:
-  const xr::simulated::InputState& state_;
-};
+using vantrel::testing::TestInput;
 
 // A movie made by ffmpeg: a grey picture of that size, `seconds` long, without sound.
 inline std::filesystem::path MakeMovie(const std::filesystem::path& folder, const std::string& name, int width,
