@@ -191,6 +191,16 @@ struct MovieScene {
   BenchMovie* movie = nullptr;
 };
 
+// The headless renderer's context, or none with the benchmark skipped and the reason given.
+std::unique_ptr<desktop::gl::GlContext> HeadlessContextOrSkip(benchmark::State& state) {
+  try {
+    return desktop::gl::CreateHeadlessContext();
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+    return nullptr;
+  }
+}
+
 // Each iteration runs one frame of the scene with the recorder and one of the same scene
 // without it, side by side, so the difference is the recorder's and the machine's noise hits
 // both. Heap allocations are counted per frame of the recorder's scene, apart for the frames
@@ -200,12 +210,8 @@ struct MovieScene {
 void BM_RecorderFrame(benchmark::State& state) {
   std::unique_ptr<desktop::gl::GlContext> gl;
   if (state.range(0)) {
-    try {
-      gl = desktop::gl::CreateHeadlessContext();
-    } catch (const std::exception& e) {
-      state.SkipWithError(e.what());
-      return;
-    }
+    gl = HeadlessContextOrSkip(state);
+    if (!gl) return;
   }
   MovieScene with(true, gl.get(), state.range(1) != 0);
   MovieScene without(false, gl.get(), state.range(1) != 0);
@@ -268,12 +274,8 @@ void BM_LuminanceCopy(benchmark::State& state) {
   vorn::Engine engine{&clock};
   std::unique_ptr<desktop::gl::GlRenderer> renderer;
   if (state.range(0)) {
-    try {
-      gl = desktop::gl::CreateHeadlessContext();
-    } catch (const std::exception& e) {
-      state.SkipWithError(e.what());
-      return;
-    }
+    gl = HeadlessContextOrSkip(state);
+    if (!gl) return;
     renderer = std::make_unique<desktop::gl::GlRenderer>(engine, desktop::gl::RendererSettings{16, 16, 0.064f});
   }
   auto& picture = engine.CreateAsset<vorn::Texture2D>(4096, 2048, "movie");

@@ -42,6 +42,7 @@
 
 #include "../tests/support/temp_dir.hpp"
 #include "alloc_counter.hpp"
+#include "frame_tally.hpp"
 #include "relay_recording.hpp"
 #include "ffmpeg_decode.hpp"
 #include "live_relay.hpp"
@@ -234,35 +235,14 @@ void BM_TrainingFrameWithLiveRelay(benchmark::State& state) {
   for (int frame = 0; frame < 75; ++frame) training.PacedFrame(allocations, quiet);
 
   training.TakeRecordingSeconds();
-  double seconds = 0, quietSeconds = 0, cpuSeconds = 0;
-  long long frames = 0, quietFrames = 0;
-  std::uint64_t allAllocations = 0, quietAllocations = 0, mostInAQuietFrame = 0;
+  bench::FrameTally tally;
   for (auto _ : state) {
     double cpu = 0;
     const double frame = training.PacedFrame(allocations, quiet, &cpu);
     state.SetIterationTime(frame);
-    seconds += frame;
-    cpuSeconds += cpu;
-    ++frames;
-    allAllocations += allocations;
-    if (quiet) {
-      ++quietFrames;
-      quietSeconds += frame;
-      quietAllocations += allocations;
-      mostInAQuietFrame = std::max(mostInAQuietFrame, allocations);
-    }
+    tally.Add(frame, allocations, quiet, cpu);
   }
-  const auto otherFrames = frames - quietFrames;
-  state.counters["us recording/frame"] = 1e6 * training.TakeRecordingSeconds() / static_cast<double>(frames);
-  state.counters["share of 13.3 ms %"] = 100 * (seconds / static_cast<double>(frames)) / kFrameSeconds;
-  state.counters["cpu share %"] = 100 * (cpuSeconds / static_cast<double>(frames)) / kFrameSeconds;
-  state.counters["quiet frames"] = static_cast<double>(quietFrames);
-  state.counters["us/quiet frame"] = quietFrames ? 1e6 * quietSeconds / static_cast<double>(quietFrames) : 0;
-  state.counters["us/other frame"] = otherFrames ? 1e6 * (seconds - quietSeconds) / static_cast<double>(otherFrames) : 0;
-  state.counters["allocs/quiet frame"] = quietFrames ? static_cast<double>(quietAllocations) / quietFrames : 0;
-  state.counters["allocs max quiet"] = static_cast<double>(mostInAQuietFrame);
-  state.counters["allocs/other frame"] =
-      otherFrames ? static_cast<double>(allAllocations - quietAllocations) / static_cast<double>(otherFrames) : 0;
+  tally.Report(state, kFrameSeconds, training.TakeRecordingSeconds(), true);
 }
 // 20 s of frames at 75 Hz.
 BENCHMARK(BM_TrainingFrameWithLiveRelay)

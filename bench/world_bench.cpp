@@ -25,6 +25,7 @@
 
 #include "../tests/support/temp_dir.hpp"
 #include "alloc_counter.hpp"
+#include "frame_tally.hpp"
 #include "relay_recording.hpp"
 #include "live_relay.hpp"
 #include "android/clocks/device_clocks.hpp"
@@ -153,32 +154,13 @@ void BM_WorldFrameWithLiveRelay(benchmark::State& state) {
   }
 
   world.TakeRecordingSeconds();
-  double seconds = 0, quietSeconds = 0;
-  long long frames = 0, quietFrames = 0;
-  std::uint64_t allAllocations = 0, quietAllocations = 0, mostInAQuietFrame = 0;
+  bench::FrameTally tally;
   for (auto _ : state) {
     const double frame = world.PacedFrame(allocations, quiet);
     state.SetIterationTime(frame);
-    seconds += frame;
-    ++frames;
-    allAllocations += allocations;
-    if (quiet) {
-      ++quietFrames;
-      quietSeconds += frame;
-      quietAllocations += allocations;
-      mostInAQuietFrame = std::max(mostInAQuietFrame, allocations);
-    }
+    tally.Add(frame, allocations, quiet);
   }
-  const auto otherFrames = frames - quietFrames;
-  state.counters["us recording/frame"] = 1e6 * world.TakeRecordingSeconds() / static_cast<double>(frames);
-  state.counters["share of 13.3 ms %"] = 100 * (seconds / static_cast<double>(frames)) / kFrameSeconds;
-  state.counters["quiet frames"] = static_cast<double>(quietFrames);
-  state.counters["us/quiet frame"] = quietFrames ? 1e6 * quietSeconds / static_cast<double>(quietFrames) : 0;
-  state.counters["us/other frame"] = otherFrames ? 1e6 * (seconds - quietSeconds) / static_cast<double>(otherFrames) : 0;
-  state.counters["allocs/quiet frame"] = quietFrames ? static_cast<double>(quietAllocations) / quietFrames : 0;
-  state.counters["allocs max quiet"] = static_cast<double>(mostInAQuietFrame);
-  state.counters["allocs/other frame"] =
-      otherFrames ? static_cast<double>(allAllocations - quietAllocations) / static_cast<double>(otherFrames) : 0;
+  tally.Report(state, kFrameSeconds, world.TakeRecordingSeconds());
 }
 // 20 s of frames at 75 Hz each.
 BENCHMARK(BM_WorldFrameWithLiveRelay)

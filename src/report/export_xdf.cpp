@@ -10,10 +10,12 @@
 #include <fmt/format.h>
 
 #include "report/export_streams.hpp"
-#include "report/markup.hpp"
+#include "vorn/core/markup_text.hpp"
 
 namespace vantrel::report {
 namespace {
+
+using vorn::EscapeMarkup;
 
 void PutInt(std::string& s, std::uint64_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);

@@ -11,11 +11,13 @@
 #include <fmt/format.h>
 
 #include "report/figures.hpp"
-#include "report/markup.hpp"
 #include "report/plot.hpp"
+#include "vorn/core/markup_text.hpp"
 
 namespace vantrel::report {
 namespace {
+
+using vorn::EscapeMarkup;
 
 constexpr std::string_view kNone = "–";
 

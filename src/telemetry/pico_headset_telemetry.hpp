@@ -90,7 +90,6 @@ class PicoHeadsetTelemetry final : public vorn::Component {
   void Begin(vorn::Node* viewer, TelemetrySource* source, const vorn::Object* sourceObject);
   TelemetrySource* Movie() const;
   void Sample();
-  void PollStatus(const xr::Headset* headset);
   void Record(std::int64_t now, const xr::Headset* headset);
   void Flush(std::string_view kind);
   void CaptureLuminance();

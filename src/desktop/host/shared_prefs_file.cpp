@@ -12,41 +12,26 @@
 #include <pugixml.hpp>
 
 #include "desktop/private_file.hpp"
+#include "vorn/core/markup_text.hpp"
 #include "vorn/scene_file/json_text.hpp"
 
 namespace desktop {
 namespace {
 
-// Android's escaping: the four markup characters, and control characters as numeric
-// references; everything else (apostrophes, all of Unicode) stays raw UTF-8.
-void AppendEscaped(std::string& out, std::string_view text) {
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 32)
-          out += "&#" + std::to_string(static_cast<unsigned char>(c)) + ";";
-        else
-          out += c;
-    }
-  }
-}
+using vorn::AppendEscapedMarkup;
 
 void AppendNamed(std::string& out, std::string_view element, std::string_view name) {
   out += "    <";
   out += element;
   out += " name=\"";
-  AppendEscaped(out, name);
+  AppendEscapedMarkup(out, name);
   out += '"';
 }
 
 void AppendValueElement(std::string& out, std::string_view element, std::string_view name, std::string_view value) {
   AppendNamed(out, element, name);
   out += " value=\"";
-  AppendEscaped(out, value);
+  AppendEscapedMarkup(out, value);
   out += "\" />\n";
 }
 
@@ -60,7 +45,7 @@ struct Appender {
   void operator()(const std::string& v) const {
     AppendNamed(out, "string", name);
     out += '>';
-    AppendEscaped(out, v);
+    AppendEscapedMarkup(out, v);
     out += "</string>\n";
   }
   void operator()(const PreferenceSet& items) const {
@@ -72,7 +57,7 @@ struct Appender {
     out += ">\n";
     for (const auto& item : items) {
       out += "        <string>";
-      AppendEscaped(out, item);
+      AppendEscapedMarkup(out, item);
       out += "</string>\n";
     }
     out += "    </set>\n";
