@@ -1,6 +1,7 @@
 // `vantrel run training` with a host script that gives a session video (a device path), switches
-// to another (a file address) and clears it, in real time with pictures: what the host records,
-// what the log says, and the keyed person over the 360 movie in both eyes.
+// to another (a file address) and clears it, at a fixed rate with pictures (the decoders kept in
+// lockstep, so the timeline holds on a loaded machine): what the host records, what the log says,
+// and the keyed person over the 360 movie in both eyes.
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -49,7 +50,7 @@ TEST(TrainingSessionVideo, TheHostGivesSwitchesAndClearsItAndThePersonStandsKeye
                {"at": 6, "event": "sessionVideoUrl", "url": null}]})";
   }
   const auto run = vantrel::testing::RunVantrel(
-      "run training --seconds 7 --real-time --no-progress --data-dir " + data.path().string() + " --input " +
+      "run training --seconds 7 --no-progress --data-dir " + data.path().string() + " --input " +
       (data / "session_video.json").string() + " --pref pico_movie.path=file://" +
       (kDerived / "Movies/360_mono_test_card.mp4").string() +
       // The breathing sphere would stand between the person and the screen.
