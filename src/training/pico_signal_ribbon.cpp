@@ -51,8 +51,20 @@ void FillStrips(std::span<const float> values, int capacity, float width, float 
   const int count = std::min(static_cast<int>(values.size()), capacity);
   if (count == 0) return;
   const auto shown = values.first(static_cast<std::size_t>(count));
-  const auto [lowest, highest] = std::minmax_element(shown.begin(), shown.end());
-  const Scaling scaling(capacity, width, center, *lowest, *highest - *lowest);
+  // The values' smallest and largest, a lane's worth at a time.
+  Lanes lowestLanes(shown.front()), highestLanes(shown.front());
+  int i = 0;
+  for (; i + kLanes <= count; i += kLanes) {
+    const Lanes some(&shown[static_cast<std::size_t>(i)], kAligned);
+    lowestLanes = simd::min(lowestLanes, some);
+    highestLanes = simd::max(highestLanes, some);
+  }
+  float lowest = simd::hmin(lowestLanes), highest = simd::hmax(highestLanes);
+  for (; i < count; ++i) {
+    lowest = std::min(lowest, shown[static_cast<std::size_t>(i)]);
+    highest = std::max(highest, shown[static_cast<std::size_t>(i)]);
+  }
+  const Scaling scaling(capacity, width, center, lowest, highest - lowest);
   const auto point = [&](int i) {
     vorn::Vector2 p = scaling.At(i, shown[static_cast<std::size_t>(i)]);
     if (inverted) p.y = 2 * center - p.y;
