@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <boost/json.hpp>
+
+#include "vorn/core/json_writer.hpp"
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -275,7 +277,7 @@ void PrintJson(const std::vector<Figure>& figures, const std::vector<Verdict>& v
     goals.push_back(std::move(o));
   }
   out["goals"] = std::move(goals);
-  fmt::print("{}\n", json::serialize(out));
+  fmt::print("{}\n", vorn::JsonText(out));
 }
 
 }  // namespace

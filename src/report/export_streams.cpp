@@ -8,6 +8,8 @@
 #include <boost/json.hpp>
 #include <fmt/format.h>
 
+#include "vorn/core/json_writer.hpp"
+
 namespace vantrel::report {
 namespace {
 
@@ -109,7 +111,7 @@ ExportData BuildExportData(const Session& session, const Analysis& analysis) {
   for (const HostEvent& e : session.events) {
     boost::json::object fields = e.fields;
     for (const char* key : {"time", "epochMs", "elapsedMs", "event"}) fields.erase(key);
-    data.markers.push_back({e.t, fields.empty() ? e.name : e.name + " " + boost::json::serialize(fields)});
+    data.markers.push_back({e.t, fields.empty() ? e.name : e.name + " " + vorn::JsonText(fields)});
   }
   std::string lastStatus;
   for (const RelayStatusLine& s : session.relay.status) {

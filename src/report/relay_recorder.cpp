@@ -9,10 +9,10 @@
 #include <system_error>
 
 #include <boost/json/object.hpp>
-#include <boost/json/serialize.hpp>
 #include <fmt/format.h>
 
 #include "desktop/private_file.hpp"
+#include "vorn/core/json_writer.hpp"
 
 namespace vantrel::report {
 namespace {
@@ -150,12 +150,12 @@ void RelayRecorder::Write(const Batch& batch) {
     const std::string_view text(batch.text.data() + entry.offset, entry.length);
     if (entry.kind == Kind::Message) {
       // The lines of a relay recording: "sentAtEpochMs" is the arrival time on this side.
-      messageLines_ += boost::json::serialize(boost::json::object{{"sentAtEpochMs", entry.epochMs}, {"message", text}});
+      vorn::AppendJson(messageLines_, boost::json::object{{"sentAtEpochMs", entry.epochMs}, {"message", text}});
       messageLines_ += '\n';
       ++messages;
       continue;
     }
-    statusLines_ += boost::json::serialize(boost::json::object{{"epochMs", entry.epochMs},
+    vorn::AppendJson(statusLines_, boost::json::object{{"epochMs", entry.epochMs},
                                                                {"client", client_},
                                                                {"endpoint", endpoint_},
                                                                {"ConnectionStatus", text.substr(0, entry.split)},

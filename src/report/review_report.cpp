@@ -11,6 +11,7 @@
 
 #include "report/analysis.hpp"
 #include "report/plot.hpp"
+#include "vorn/core/json_writer.hpp"
 
 namespace vantrel::report {
 namespace {
@@ -113,7 +114,7 @@ std::string SessionReviewReport(const Session& session, std::string_view templat
       pages.push_back(json::object{{"title", String(page.as_object(), "title")}, {"note", note}, {"rows", std::move(rows)}});
     }
   report["pages"] = std::move(pages);
-  return json::serialize(report);
+  return vorn::JsonText(report);
 }
 
 }  // namespace vantrel::report

@@ -1,20 +1,20 @@
 #include "telemetry/telemetry_context.hpp"
 
-#include <cmath>
 #include <type_traits>
 
 #include <boost/describe/members.hpp>
 #include <boost/json.hpp>
 #include <boost/mp11/algorithm.hpp>
 
+#include "vorn/core/json_writer.hpp"
+
 namespace vantrel {
 namespace {
 
 namespace json = boost::json;
 
-// A number JSON cannot hold (NaN, an infinity) is written as null: Boost.JSON would write a
-// bare NaN or Infinity, which no JSON reader takes, and the whole context would be lost.
-json::value Number(double v) { return std::isfinite(v) ? json::value(v) : json::value(nullptr); }
+// Vector components are floats: written with a float's digits (0.18, not 0.18000000715255737).
+double Number(float v) { return vorn::ShortestDouble(v); }
 
 template <class Field>
 json::value ToJsonValue(const Field& field, json::storage_ptr sp) {
@@ -25,8 +25,6 @@ json::value ToJsonValue(const Field& field, json::storage_ptr sp) {
                         sp);
   } else if constexpr (std::is_same_v<Field, std::string>) {
     return json::value(json::string_view(field), sp);
-  } else if constexpr (std::is_floating_point_v<Field>) {
-    return Number(field);
   } else {
     return json::value(field, sp);
   }
@@ -50,14 +48,8 @@ void PicoHeadsetTelemetry::Context::ToJson(std::string& text) const {
   object.reserve(boost::mp11::mp_size<Members>::value);
   boost::mp11::mp_for_each<Members>(
       [&](auto member) { object.emplace(member.name, ToJsonValue(this->*member.pointer, &resource)); });
-  json::serializer serializer;
-  serializer.reset(&object);
-  char chunk[4096];
   text.clear();
-  while (!serializer.done()) {
-    const json::string_view part = serializer.read(chunk, sizeof chunk);
-    text.append(part.data(), part.size());
-  }
+  vorn::AppendJson(text, object);  // a number that is not finite is written as null
 }
 
 void PicoHeadsetTelemetry::Context::Reset() {

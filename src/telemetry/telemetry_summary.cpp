@@ -8,6 +8,7 @@
 #include "telemetry/pico_headset_telemetry.hpp"
 #include "telemetry/record_layout.hpp"
 #include "telemetry/telemetry_record.hpp"
+#include "vorn/core/json_writer.hpp"
 
 namespace vantrel {
 namespace {
@@ -75,7 +76,7 @@ void TelemetrySummary::Write(std::ostream& out, TelemetryTableFormat format) con
                                {"validPupilShare", optional(validPupilShare())},
                                {"recordsPerSecond", optional(recordsPerSecond())},
                                {"fileProblems", fileProblems_}};
-    out << json::serialize(summary) << '\n';
+    out << vorn::JsonText(summary) << '\n';
     return;
   }
   std::string kinds;

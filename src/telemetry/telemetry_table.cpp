@@ -19,6 +19,7 @@
 #include "telemetry/record_layout.hpp"
 #include "telemetry/telemetry_context.hpp"
 #include "telemetry/telemetry_record.hpp"
+#include "vorn/core/json_writer.hpp"
 
 namespace vantrel {
 namespace {
@@ -90,7 +91,7 @@ void Print(std::ostream& out, const Row& row, TelemetryTableFormat format) {
   } else {
     json::object object;
     for (size_t i = 0; i < row.cells().size(); ++i) object[row.names()[i]] = JsonValue(row.cells()[i]);
-    line = json::serialize(object);
+    vorn::AppendJson(line, object);
   }
   out << line << '\n';
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/json.hpp>
@@ -14,6 +15,15 @@ namespace vantrel {
 namespace {
 
 namespace json = boost::json;
+
+// A vector's or rotation's components in key order, as numbers (a whole number may be written
+// without a fraction).
+std::vector<std::pair<std::string, double>> Components(const json::value& vector) {
+  std::vector<std::pair<std::string, double>> components;
+  for (const auto& entry : vector.as_object()) components.emplace_back(entry.key(), entry.value().to_number<double>());
+  return components;
+}
+using Expected = std::vector<std::pair<std::string, double>>;
 
 TEST(TelemetryContext, DefaultsInDeclaredKeyOrder) {
   const json::value parsed = json::parse(PicoHeadsetTelemetry::Context{}.ToJson());
@@ -35,8 +45,8 @@ TEST(TelemetryContext, DefaultsInDeclaredKeyOrder) {
   EXPECT_EQ(o.at("mainPlaying"), false);
   EXPECT_TRUE(o.at("mainFrame").is_int64());
   EXPECT_TRUE(o.at("mainTime").is_number());
-  EXPECT_EQ(o.at("extraRotation"), json::parse(R"({"x":0.0,"y":0.0,"z":0.0,"w":0.0})"));
-  EXPECT_EQ(o.at("extraScale"), json::parse(R"({"x":0.0,"y":0.0,"z":0.0})"));
+  EXPECT_EQ(Components(o.at("extraRotation")), (Expected{{"x", 0}, {"y", 0}, {"z", 0}, {"w", 0}}));
+  EXPECT_EQ(Components(o.at("extraScale")), (Expected{{"x", 0}, {"y", 0}, {"z", 0}}));
 }
 
 TEST(TelemetryContext, FilledValuesKeepTheirTypes) {
@@ -59,8 +69,8 @@ TEST(TelemetryContext, FilledValuesKeepTheirTypes) {
   EXPECT_EQ(o.at("proximity"), -1);
   EXPECT_EQ(o.at("breathingPhase"), 255);
   EXPECT_EQ(o.at("eyeSupported"), true);
-  EXPECT_EQ(o.at("extraPosition"), json::parse(R"({"x":0.5,"y":-1.25,"z":2.0})"));
-  EXPECT_EQ(o.at("extraRotation"), json::parse(R"({"x":-0.5,"y":0.5,"z":-0.5,"w":0.5})"));
+  EXPECT_EQ(Components(o.at("extraPosition")), (Expected{{"x", 0.5}, {"y", -1.25}, {"z", 2}}));
+  EXPECT_EQ(Components(o.at("extraRotation")), (Expected{{"x", -0.5}, {"y", 0.5}, {"z", -0.5}, {"w", 0.5}}));
   EXPECT_EQ(o.at("lumaCapturedUs"), 9'876'543'210);
 }
 

@@ -1,7 +1,6 @@
 // `vantrel media info FILE`: what a person preparing content needs to know about a movie,
 // found out by preparing it with the engine's own player.
 #include <boost/json/object.hpp>
-#include <boost/json/serialize.hpp>
 #include <fmt/format.h>
 
 #include <chrono>
@@ -11,6 +10,7 @@
 #include "command.hpp"
 #include "movie/movie_format.hpp"
 #include "vorn/core/engine.hpp"
+#include "vorn/core/json_writer.hpp"
 #include "vorn/video/video_player.hpp"
 
 namespace vantrel::app {
@@ -73,8 +73,8 @@ int RunInfo(const std::string& file, const std::string& projection, bool json) {
                                    {"format", format},
                                    {"textureWidth", textureWidth},
                                    {"textureHeight", textureHeight},
-                                   {"eyeAspect", eyeAspect}};
-    fmt::print("{}\n", boost::json::serialize(info));
+                                   {"eyeAspect", vorn::ShortestDouble(eyeAspect)}};
+    fmt::print("{}\n", vorn::JsonText(info));
     return kExitOk;
   }
   fmt::print("file:        {}\n", file);

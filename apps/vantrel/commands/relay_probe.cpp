@@ -9,7 +9,6 @@
 #include <optional>
 
 #include <boost/json/object.hpp>
-#include <boost/json/serialize.hpp>
 #include <fmt/format.h>
 
 #include "command.hpp"
@@ -21,6 +20,7 @@
 #include "relay_commands.hpp"
 #include "vorn/core/engine.hpp"
 #include "vorn/core/frame_driver.hpp"
+#include "vorn/core/json_writer.hpp"
 
 namespace vantrel::app {
 namespace {
@@ -68,7 +68,7 @@ int Apply(const ProbeOptions& o) {
     out["snapshot"] = relay::ToJson(client.LatestSnapshot());
     AddStatus(out, client);
     out["rawSamples"] = relay::ToJson(client.DrainRawSamples());
-    fmt::print("{}\n", boost::json::serialize(out));
+    fmt::print("{}\n", vorn::JsonText(out));
   }
   return kExitOk;
 }
@@ -107,7 +107,7 @@ void PrintJson(const VantrelVornWebSocketClient& client, double elapsed, std::si
   out["LastMessageAgeMs"] = client.LastMessageAgeMs();
   out["rawSampleCount"] = samples;
   out["snapshot"] = relay::ToJson(client.LatestSnapshot());
-  fmt::print("{}\n", boost::json::serialize(out));
+  fmt::print("{}\n", vorn::JsonText(out));
   std::fflush(stdout);
 }
 

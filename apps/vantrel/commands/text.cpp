@@ -14,6 +14,7 @@
 #include "resource_roots.hpp"
 #include "text/pico_localization.hpp"
 #include "vorn/core/engine.hpp"
+#include "vorn/core/json_writer.hpp"
 #include "vorn/text/font.hpp"
 #include "vorn/text/text_layout.hpp"
 
@@ -66,7 +67,7 @@ int ShowTexts(const TextOptions& options) {
       case Shown::Logical: result = PicoLocalization::Logical(text, ""); break;
       case Shown::Visual: result = PicoLocalization::Visual(text); break;
     }
-    fmt::print("{}\n", options.json ? boost::json::serialize(boost::json::string(result)) : result);
+    fmt::print("{}\n", options.json ? vorn::JsonText(boost::json::string(result)) : result);
     displayed.push_back(options.shown == Shown::Logical ? PicoLocalization::Visual(result) : result);
     if (font && !CheckDrawable(*font, text, displayed.back())) exitCode = kExitFailure;
   }

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "desktop/private_file.hpp"
+#include "vorn/core/json_writer.hpp"
 
 namespace desktop {
 
@@ -44,7 +45,8 @@ void EventsFile::Append(std::string_view event, const boost::json::object& field
   line["elapsedMs"] = clock_.ElapsedRealtime();
   line["event"] = event;
   for (const auto& [key, value] : fields) line[key] = value;
-  const std::string text = boost::json::serialize(line) + "\n";
+  std::string text = vorn::JsonText(line);
+  text += '\n';
   if (!WriteFully(fd_, text)) throw std::system_error(errno, std::generic_category(), "cannot write " + file_.string());
 }
 

@@ -5,6 +5,8 @@
 #include <boost/json.hpp>
 #include <fmt/format.h>
 
+#include "vorn/core/json_writer.hpp"
+
 namespace vantrel::relay::simulator {
 
 RecordingWriter::RecordingWriter(const std::filesystem::path& file) : out_(file, std::ios::binary) {
@@ -15,7 +17,7 @@ void RecordingWriter::Write(std::int64_t sentAtEpochMs, std::string_view message
   boost::json::object line;
   line["sentAtEpochMs"] = sentAtEpochMs;
   line["message"] = message;
-  out_ << boost::json::serialize(line) << '\n';
+  out_ << vorn::JsonText(line) << '\n';
   out_.flush();  // a recording stopped by Ctrl-C keeps every line written so far
 }
 

@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-#include <fmt/format.h>
-
+#include "vorn/core/json_writer.hpp"
 #include "vorn/render/shader.hpp"
 
 namespace vorn::field_binding {
@@ -101,18 +100,9 @@ void Bind(Color& out, const boost::json::value& value, const ReferenceResolver&)
   out = {rgba[0], rgba[1], rgba[2], rgba[3]};
 }
 
-namespace {
-
-// A number as it is written ("80.5", "10000000000"), not as Boost.JSON serialises a double ("8.05E1").
-std::string NumberText(const boost::json::value& value) {
-  return value.is_double() ? fmt::format("{}", value.get_double()) : boost::json::serialize(value);
-}
-
-}  // namespace
-
 std::int64_t BindInteger(const boost::json::value& value, std::int64_t lo, std::uint64_t hi) {
   const auto outOfRange = [&] {
-    throw FieldBindingError("", "integer " + NumberText(value) + " out of range [" + std::to_string(lo) +
+    throw FieldBindingError("", "integer " + JsonText(value) + " out of range [" + std::to_string(lo) +
                                     ", " + std::to_string(hi) + "]");
   };
   if (value.is_int64()) {
@@ -126,7 +116,7 @@ std::int64_t BindInteger(const boost::json::value& value, std::int64_t lo, std::
   }
   if (value.is_double()) {
     const double d = value.get_double();
-    if (std::trunc(d) != d) throw FieldBindingError("", "expected an integer, found " + NumberText(value));
+    if (std::trunc(d) != d) throw FieldBindingError("", "expected an integer, found " + JsonText(value));
     if (d < static_cast<double>(lo) || d > static_cast<double>(hi)) outOfRange();
     return static_cast<std::int64_t>(d);
   }
