@@ -163,7 +163,8 @@ void VantrelVornWebSocketClient::Start() {
   _connectionLoopTask = std::make_shared<Network>(*this, _waitClock);
   _connectionLoopTask->Spawn(_lifetimeTokenSource->get_token(), false);
   ++networkThreadsRunning;
-  // Detached: shutdown must not wait for it. It holds the network side until its loop has
+  // Connecting, receiving and waiting to retry happen here, never in a frame. Detached:
+  // shutdown must not wait for it. It holds the network side until its loop has
   // ended, and is usually the last to let go, so the network side is freed on its own thread.
   std::thread([network = _connectionLoopTask]() mutable {
     network->io.run();

@@ -65,7 +65,7 @@ RelayRecorder::RelayRecorder(const std::filesystem::path& folder, std::string cl
     batch->text.reserve(kBatchBytes);
     batch->entries.reserve(kBatchEntries);
   }
-  writer_ = std::thread([this] { WriterLoop(); });
+  writer_ = std::thread([this] { WriterLoop(); });  // formatting and writing stay off the frame
 }
 
 RelayRecorder::~RelayRecorder() { Close(); }

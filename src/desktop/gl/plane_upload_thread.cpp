@@ -6,6 +6,7 @@ namespace desktop::gl {
 
 PlaneUploadThread::PlaneUploadThread(std::unique_ptr<GlContext> context) : context_(std::move(context)) {
   jobs_.reserve(8);  // a job per movie texture at the most: handing one over allocates nothing
+  // Copies on a thread of its own, so a driver that copies on the calling thread costs the frame nothing.
   thread_ = std::thread([this] { Run(); });
 }
 

@@ -32,6 +32,7 @@ bool ScreenshotSchedule::Take(double now) {
   return due;
 }
 
+// PNG encoding takes tens of milliseconds a picture: on this thread a picture costs the frame only its read-back.
 ScreenshotWriter::ScreenshotWriter() : thread_([this] { Work(); }) {}
 
 ScreenshotWriter::~ScreenshotWriter() {

@@ -28,7 +28,7 @@ ConversionThread::ConversionThread(VideoFrameQueue& queue, std::string url, Fail
       converter_(kSliceThreads),
       waiting_(av_frame_alloc()),
       working_(av_frame_alloc()),
-      thread_([this, expected] { Run(expected); }) {}
+      thread_([this, expected] { Run(expected); }) {}  // converting beside decoding, not after it
 
 ConversionThread::~ConversionThread() {
   Stop();

@@ -116,6 +116,8 @@ void FfmpegDecoder::Start(std::string url, Listener listener) {
   url_ = std::move(url);
   listener_ = std::move(listener);
   runningThreads.fetch_add(1);
+  // Reading and decoding stay off the main thread. Detached: a player that goes away never
+  // waits for FFmpeg; Shutdown stops the thread, and it holds the decoder until it ends.
   std::thread([self = shared_from_this()]() mutable {
     self->Run();
     self->queue_.EndPictures();
