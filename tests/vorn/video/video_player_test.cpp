@@ -308,7 +308,12 @@ struct RouteCase {
   float expectedGain;
 };
 
-class VideoAudioRouteTest : public VideoPlayerTest, public testing::WithParamInterface<RouteCase> {};
+// In lockstep each frame waits for the picture it shows, and so for the sound decoded before it:
+// how much of the sound track has played by a second of movie does not depend on the machine.
+class VideoAudioRouteTest : public VideoPlayerTest, public testing::WithParamInterface<RouteCase> {
+ protected:
+  VideoAudioRouteTest() { engine.SetLockstep(true); }
+};
 
 TEST_P(VideoAudioRouteTest, TheSoundTrackGoesWhereItIsRouted) {
   const RouteCase& c = GetParam();
@@ -329,7 +334,8 @@ TEST_P(VideoAudioRouteTest, TheSoundTrackGoesWhereItIsRouted) {
   }
   ASSERT_EQ(audio.streams().size(), 1u);
   const auto stream = audio.streams()[0];
-  EXPECT_GT(stream.framesPlayed, 24000u);
+  // A second of movie has played a second of its sound, to within a frame.
+  EXPECT_NEAR(static_cast<double>(stream.framesPlayed), 48000, 48000.0 / 60);
   // The sample's tone peaks at half of full scale.
   EXPECT_NEAR(stream.peak, 0.5f * c.expectedGain, 0.05f * c.expectedGain + 1e-6f);
 }
