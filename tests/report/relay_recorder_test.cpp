@@ -109,7 +109,11 @@ TEST_P(LiveRecording, HoldsEveryMessageTheRelaySentWhileConnected) {
       "cd " + dir.path().string() + "\n" + vantrel +
       " relay serve --port 0 --seconds 20 --record sent.jsonl >serve.log 2>&1 & server=$!\n"
       "for i in $(seq 200); do url=$(grep -o -m1 'ws://127.0.0.1:[0-9]*/ws' serve.log) && break; sleep 0.05; done\n" +
-      (interrupt ? run + " --seconds 20 >run.log 2>&1 & pid=$!; sleep 3; kill -INT $pid; wait $pid; echo $? >code\n"
+      // Ctrl-C once the run has recorded three seconds' worth, however long it took to start.
+      (interrupt ? run + " --seconds 20 >run.log 2>&1 & pid=$!\n"
+                         "for i in $(seq 600); do [ \"$(cat data/relay/received-1.jsonl 2>/dev/null | wc -l)\" -ge 190 ] && break;"
+                         " sleep 0.05; done\n"
+                         "kill -INT $pid; wait $pid; echo $? >code\n"
                  : run + " --seconds 3 >run.log 2>&1; echo $? >code\n") +
       "kill $server; wait $server\n";
   ASSERT_EQ(std::system(("bash -c '" + std::regex_replace(script, std::regex("'"), "'\\''") + "'").c_str()), 0);
@@ -125,9 +129,9 @@ TEST_P(LiveRecording, HoldsEveryMessageTheRelaySentWhileConnected) {
   ASSERT_LT(first + received.size(), sent.size() + 1);
   for (std::size_t i = 0; i < received.size(); ++i) ASSERT_EQ(received[i].message, sent[first + i].message) << i;
   for (std::size_t i = 0; i < received.size(); ++i) {
-    // Arrival and sending on this machine's wall clock: close together. (The simulator stamps
-    // its own copy after queueing the send, so on a busy machine arrival can come first.)
-    EXPECT_GT(received[i].sentAtEpochMs, sent[first + i].sentAtEpochMs - 100) << i;
+    // Arrival and sending on this machine's wall clock: arrival never before the send (the
+    // simulator stamps before it sends), and close after it.
+    EXPECT_GE(received[i].sentAtEpochMs, sent[first + i].sentAtEpochMs) << i;
     EXPECT_LT(received[i].sentAtEpochMs, sent[first + i].sentAtEpochMs + 500) << i;
   }
 

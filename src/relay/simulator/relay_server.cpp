@@ -163,9 +163,11 @@ void RelayServer::Tick() {
   source_.Advance(elapsed, due_);
   for (SimulatedMessage& message : due_) {
     const auto shared = std::make_shared<const SimulatedMessage>(std::move(message));
+    // Before the sends: a send may reach the client at once, and what it stamps on arrival
+    // must not come before this.
+    if (onPublished) onPublished(*shared);
     for (const auto& session : sessions_) session->Send(shared);
     ++sentCount_;
-    if (onPublished) onPublished(*shared);
   }
   ticker_.expires_after(kTick);
   ticker_.async_wait([this](beast::error_code ec) {

@@ -43,6 +43,7 @@ class RelayServer {
 
   // Called on the io_context's thread.
   std::function<void(int clients)> onClientCountChanged;
+  // Each message as it is published, before it goes to the clients.
   std::function<void(const SimulatedMessage& message)> onPublished;
 
   class Session;
