@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -174,6 +175,8 @@ class TrainingRig {
     for (const auto* text : texts_) textsBefore_.push_back(text->text());
     const long long linesBefore = counter_.lines;
 
+    const bool trace = traceAllocations_ && cpuSeconds;  // the measured frames only
+    if (trace) bench::StartAllocationTrace();
     const std::uint64_t allocationsBefore = bench::ThreadAllocationCount();
     const double cpuBefore = ThreadCpuSeconds();
     const auto start = Clock::now();
@@ -182,9 +185,11 @@ class TrainingRig {
     const auto end = Clock::now();
     if (cpuSeconds) *cpuSeconds = ThreadCpuSeconds() - cpuBefore;
     allocations = bench::ThreadAllocationCount() - allocationsBefore;
+    if (trace) bench::StopAllocationTrace();
 
     quiet = counter_.lines == linesBefore;
     for (std::size_t i = 0; i < texts_.size(); ++i) quiet = quiet && texts_[i]->text() == textsBefore_[i];
+    if (trace && quiet && allocations > 0) bench::WriteAllocationTrace(stderr);
     return std::chrono::duration<double>(end - start).count();
   }
   void StartPacing() { next_ = Clock::now(); }
@@ -211,6 +216,8 @@ class TrainingRig {
   std::vector<vorn::TextMesh*> texts_;
   std::vector<std::string> textsBefore_;
   bool busyBetweenFrames_;
+  // VANTREL_BENCH_TRACE_ALLOCATIONS=1 writes the call stacks of a quiet frame's allocations.
+  const bool traceAllocations_ = std::getenv("VANTREL_BENCH_TRACE_ALLOCATIONS") != nullptr;
   Clock::time_point next_;
   std::optional<bench::RelayRecording> recording_;
 };

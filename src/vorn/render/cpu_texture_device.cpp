@@ -78,38 +78,113 @@ void AddPixels(const std::uint8_t* p, size_t pixels, std::uint64_t sum[4]) {
 
 // Shrinking by whole factors (a movie picture to the 8 x 8 luminance grid): each target pixel
 // is the exact mean of its block, summed in integers, many times faster than weighing taps
-// (30 ms against under 2 ms for a 4096 x 2048 picture here). False, and nothing written, otherwise.
-bool CpuTextureDevice::BlockMean(const Texture& source, RenderTexture& target) {
-  const int blockWidth = source.width() / target.width();
-  const int blockHeight = source.height() / target.height();
-  if (source.filterMode() == FilterMode::Point || blockWidth < 1 || blockHeight < 1 ||
-      blockWidth * target.width() != source.width() || blockHeight * target.height() != source.height())
-    return false;
-  const size_t rowBytes = static_cast<size_t>(source.width()) * Texture::kBytesPerPixel;
-  const size_t blockBytes = static_cast<size_t>(blockWidth) * Texture::kBytesPerPixel;
-  const std::uint64_t pixels = static_cast<std::uint64_t>(blockWidth) * static_cast<std::uint64_t>(blockHeight);
-  blockSums_.resize(static_cast<size_t>(target.width()) * Texture::kBytesPerPixel);
-  const std::uint8_t* in = source.pixels().data();
-  std::uint8_t* out = target.mutablePixels().data();
-  for (int ty = 0; ty < target.height(); ++ty) {
-    std::fill(blockSums_.begin(), blockSums_.end(), 0);
-    for (int y = ty * blockHeight; y < (ty + 1) * blockHeight; ++y) {
-      const std::uint8_t* row = in + static_cast<size_t>(y) * rowBytes;
-      for (int tx = 0; tx < target.width(); ++tx)
-        AddPixels(row + static_cast<size_t>(tx) * blockBytes, static_cast<size_t>(blockWidth),
-                  blockSums_.data() + static_cast<size_t>(tx) * Texture::kBytesPerPixel);
+// (30 ms against under 2 ms for a 4096 x 2048 picture here). False for other shapes.
+bool CpuTextureDevice::WholeBlocks(const Texture& source, const Texture& target, Blocks& blocks) {
+  blocks.width = source.width() / target.width();
+  blocks.height = source.height() / target.height();
+  blocks.columns = target.width();
+  blocks.rows = target.height();
+  blocks.sourceRowBytes = static_cast<size_t>(source.width()) * Texture::kBytesPerPixel;
+  return source.filterMode() != FilterMode::Point && blocks.width >= 1 && blocks.height >= 1 &&
+         blocks.width * target.width() == source.width() && blocks.height * target.height() == source.height();
+}
+
+void CpuTextureDevice::SumBlocks(const Blocks& blocks, const std::uint8_t* in, std::uint8_t* out,
+                                 std::vector<std::uint64_t>& sums) {
+  const size_t blockBytes = static_cast<size_t>(blocks.width) * Texture::kBytesPerPixel;
+  const std::uint64_t pixels = static_cast<std::uint64_t>(blocks.width) * static_cast<std::uint64_t>(blocks.height);
+  sums.resize(static_cast<size_t>(blocks.columns) * Texture::kBytesPerPixel);
+  for (int ty = 0; ty < blocks.rows; ++ty) {
+    std::fill(sums.begin(), sums.end(), 0);
+    for (int y = ty * blocks.height; y < (ty + 1) * blocks.height; ++y) {
+      const std::uint8_t* row = in + static_cast<size_t>(y) * blocks.sourceRowBytes;
+      for (int tx = 0; tx < blocks.columns; ++tx)
+        AddPixels(row + static_cast<size_t>(tx) * blockBytes, static_cast<size_t>(blocks.width),
+                  sums.data() + static_cast<size_t>(tx) * Texture::kBytesPerPixel);
     }
-    for (const std::uint64_t sum : blockSums_) *out++ = static_cast<std::uint8_t>((sum + pixels / 2) / pixels);
+    for (const std::uint64_t sum : sums) *out++ = static_cast<std::uint8_t>((sum + pixels / 2) / pixels);
   }
+}
+
+CpuTextureDevice::~CpuTextureDevice() {
+  if (!copyThread_.joinable()) return;
+  {
+    std::unique_lock lock(copyMutex_);
+    AwaitCopy(lock);
+    stopping_ = true;
+  }
+  copyChanged_.notify_all();
+  copyThread_.join();
+}
+
+void CpuTextureDevice::AwaitCopy(std::unique_lock<std::mutex>& lock) {
+  copyChanged_.wait(lock, [this] { return !copyRunning_; });
+}
+
+void CpuTextureDevice::TakeCopyRead(Pending& pending) {
+  pending.ofCopy = false;
+  copyReadWanted_ = false;
+  if (const Texture* texture = pending.texture.get())
+    pending.result = ReadbackResult(texture->width(), texture->height(), std::move(copyRead_));
+  copyRead_.clear();
+}
+
+void CpuTextureDevice::StartCopy(const Texture& source, RenderTexture& target, const Blocks& blocks) {
+  std::unique_lock lock(copyMutex_);
+  AwaitCopy(lock);
+  // The read of the copy before, not yet delivered, keeps its pixels.
+  if (copyReadWanted_)
+    for (Pending& pending : pending_)
+      if (pending.ofCopy) TakeCopyRead(pending);
+  copy_ = {blocks, source.pixels().data(), target.mutablePixels().data(), &source, &target};
   target.MarkPixelsChanged();
-  return true;
+  source.HoldForDevice();
+  target.HoldForDevice();
+  copyQueued_ = copyRunning_ = true;
+  // A read-back of the grid is small: its storage kept from the last one, so that nothing allocates.
+  if (copyRead_.capacity() == 0 && !sparePixels_.empty()) {
+    copyRead_ = std::move(sparePixels_.back());
+    sparePixels_.pop_back();
+  }
+  if (!copyThread_.joinable()) copyThread_ = std::thread([this] { RunCopies(); });
+  lock.unlock();
+  copyChanged_.notify_all();
+}
+
+void CpuTextureDevice::RunCopies() {
+  std::unique_lock lock(copyMutex_);
+  for (;;) {
+    copyChanged_.wait(lock, [this] { return copyQueued_ || stopping_; });
+    if (stopping_) return;
+    copyQueued_ = false;
+    const Copy copy = copy_;
+    lock.unlock();
+    SumBlocks(copy.blocks, copy.in, copy.out, copySums_);
+    lock.lock();
+    if (copyReadWanted_)
+      copyRead_.assign(copy.out, copy.out + static_cast<size_t>(copy.blocks.columns) * copy.blocks.rows * Texture::kBytesPerPixel);
+    copy.source->ReleaseFromDevice();
+    copy.target->ReleaseFromDevice();
+    copyRunning_ = false;
+    copyChanged_.notify_all();
+  }
 }
 
 void CpuTextureDevice::Blit(const Texture& source, RenderTexture& target) {
   if (static_cast<const Texture*>(&target) == &source) return;  // would read what it writes
   if (!target.IsCreated() && !target.Create()) return;
   if (source.pixels().empty() || source.width() < 1 || source.height() < 1) return;
-  if (BlockMean(source, target)) return;
+  // Pictures from this size on are worth the hand-over to the copy thread.
+  constexpr size_t kCopyThreadBytes = size_t{4} << 20;
+  if (Blocks blocks; WholeBlocks(source, target, blocks)) {
+    if (source.pixels().size() >= kCopyThreadBytes) {
+      StartCopy(source, target, blocks);
+      return;
+    }
+    SumBlocks(blocks, source.pixels().data(), target.mutablePixels().data(), blockSums_);
+    target.MarkPixelsChanged();
+    return;
+  }
   auto& firstX = firstX_;
   auto& firstY = firstY_;
   auto& tapsX = tapsX_;
@@ -139,6 +214,16 @@ void CpuTextureDevice::Blit(const Texture& source, RenderTexture& target) {
 
 void CpuTextureDevice::RequestReadback(const Texture& texture, ReadbackCallback done) {
   const std::uint64_t id = nextId_++;
+  {
+    // The target of a copy still running: the copy thread reads it as soon as it is written.
+    std::lock_guard lock(copyMutex_);
+    if (copyRunning_ && copy_.target == &texture && !copyReadWanted_) {
+      copyReadWanted_ = true;
+      pending_.push_back({id, Handle<const Texture>(&texture), ReadbackResult::Failed(), std::move(done), true});
+      engine_.Post([this, id] { Complete(id); });
+      return;
+    }
+  }
   ReadbackResult result = ReadbackResult::Failed();
   if (!texture.pixels().empty()) {
     std::vector<std::uint8_t> pixels;
@@ -169,6 +254,11 @@ void CpuTextureDevice::WaitAllReadbacks() {
 }
 
 void CpuTextureDevice::Finish(Pending pending) {
+  if (pending.ofCopy) {
+    std::unique_lock lock(copyMutex_);
+    AwaitCopy(lock);
+    TakeCopyRead(pending);
+  }
   if (!pending.texture) pending.result = ReadbackResult::Failed();
   if (pending.done) pending.done(pending.result);
   // Small read-backs (a luminance grid) recur every second; a few kept are enough, as few are

@@ -1,8 +1,13 @@
 #pragma once
 // The texture device of a run without a GPU renderer: copies scale on the CPU (box filter when
 // shrinking, exact block means for whole factors, bilinear when growing), and read-backs complete through the engine's main-thread
-// queue, that is at the start of the next frame.
+// queue, that is at the start of the next frame. A whole-factor shrink of a large picture (a
+// movie picture to the luminance grid) runs on a copy thread of its own, beside the frame, as it
+// would on a GPU; the textures it reads and writes wait for it when touched before it is done.
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "vorn/core/object.hpp"
@@ -16,6 +21,7 @@ class Engine;
 class CpuTextureDevice final : public TextureDevice {
  public:
   explicit CpuTextureDevice(Engine& engine) : engine_(engine) {}
+  ~CpuTextureDevice() override;
 
   int maxTextureSize() const override;
   bool supportsAsyncReadback() const override { return true; }
@@ -29,6 +35,20 @@ class CpuTextureDevice final : public TextureDevice {
     Handle<const Texture> texture;
     ReadbackResult result;
     ReadbackCallback done;
+    bool ofCopy = false;  // the pixels come from the copy thread's read of its target
+  };
+  // Blocks of `width` x `height` source pixels, `columns` x `rows` of them.
+  struct Blocks {
+    int width = 0, height = 0, columns = 0, rows = 0;
+    size_t sourceRowBytes = 0;
+  };
+  // A block mean handed to the copy thread: the storage both textures had when it was handed.
+  struct Copy {
+    Blocks blocks;
+    const std::uint8_t* in = nullptr;
+    std::uint8_t* out = nullptr;
+    const Texture* source = nullptr;
+    const Texture* target = nullptr;
   };
   // One source pixel read for a target pixel along one axis.
   struct Tap {
@@ -37,7 +57,13 @@ class CpuTextureDevice final : public TextureDevice {
   };
   static void AxisTaps(int sourceSize, int targetSize, FilterMode filter, std::vector<int>& first,
                        std::vector<Tap>& taps);
-  bool BlockMean(const Texture& source, RenderTexture& target);
+  static bool WholeBlocks(const Texture& source, const Texture& target, Blocks& blocks);
+  static void SumBlocks(const Blocks& blocks, const std::uint8_t* in, std::uint8_t* out, std::vector<std::uint64_t>& sums);
+  void StartCopy(const Texture& source, RenderTexture& target, const Blocks& blocks);
+  void RunCopies();
+  void AwaitCopy(std::unique_lock<std::mutex>& lock);
+  // Hands the copy thread's read of its target to `pending`; with the lock held, no copy running.
+  void TakeCopyRead(Pending& pending);
   void Complete(std::uint64_t id);
   void Finish(Pending pending);
 
@@ -50,6 +76,18 @@ class CpuTextureDevice final : public TextureDevice {
   std::vector<std::uint64_t> blockSums_;
   // Pixel storage of delivered read-backs, for the next ones.
   std::vector<std::vector<std::uint8_t>> sparePixels_;
+
+  // The copy thread takes large block means off the main thread; one copy at a time.
+  std::mutex copyMutex_;
+  std::condition_variable copyChanged_;
+  Copy copy_;
+  bool copyQueued_ = false;
+  bool copyRunning_ = false;
+  bool copyReadWanted_ = false;  // a read-back of the copy's target, taken by the copy thread
+  bool stopping_ = false;
+  std::vector<std::uint8_t> copyRead_;
+  std::vector<std::uint64_t> copySums_;
+  std::thread copyThread_;
 };
 
 }  // namespace vorn

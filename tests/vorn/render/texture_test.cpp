@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "vorn/core/engine.hpp"
 #include "vorn/render/graphics.hpp"
@@ -116,7 +118,41 @@ TEST_P(WholeFactorCopy, GivesEachBlocksMean) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, WholeFactorCopy,
                          ::testing::Values(std::pair{8, 8}, std::pair{24, 16}, std::pair{40, 8}, std::pair{4104, 24},
-                                           std::pair{16408, 8}));
+                                           std::pair{16408, 8}, std::pair{2048, 1024}));
+
+// A movie-sized copy runs beside the frame; what comes after it must still see the copy as of
+// the picture it was given: the target read right away, a read-back of it, the source's storage
+// handed to a decoder that overwrites it, a second copy in the same frame, a destroyed target.
+TEST_F(TextureTest, ALargeCopyIsOfThePictureItWasGiven) {
+  Texture2D& source = engine.CreateAsset<Texture2D>(2048, 1024);
+  std::fill(source.mutablePixels().begin(), source.mutablePixels().end(), std::uint8_t{10});
+  RenderTexture& first = engine.CreateAsset<RenderTexture>(8, 8);
+  RenderTexture& second = engine.CreateAsset<RenderTexture>(8, 8);
+  RenderTexture& dropped = engine.CreateAsset<RenderTexture>(8, 8);
+  std::optional<ReadbackResult> firstRead, secondRead, droppedRead;
+
+  Graphics::Blit(engine, source, first);
+  Graphics::RequestReadback(engine, first, [&](const ReadbackResult& r) { firstRead = r; });
+  PixelBuffer next(source.pixels().size(), 200);
+  ASSERT_TRUE(source.SwapPixels(next));
+  std::fill(next.begin(), next.end(), std::uint8_t{77});  // the decoder fills the old picture's storage
+  Graphics::Blit(engine, source, second);
+  Graphics::RequestReadback(engine, second, [&](const ReadbackResult& r) { secondRead = r; });
+  Graphics::Blit(engine, source, dropped);
+  Graphics::RequestReadback(engine, dropped, [&](const ReadbackResult& r) { droppedRead = r; });
+  EXPECT_EQ(first.pixels()[0], 10);
+  engine.Destroy(dropped);
+  EXPECT_FALSE(firstRead || secondRead || droppedRead);
+  Frame();
+
+  ASSERT_TRUE(firstRead && secondRead && droppedRead);
+  ASSERT_FALSE(firstRead->hasError() || secondRead->hasError());
+  EXPECT_EQ(std::vector<std::uint8_t>(firstRead->GetData().begin(), firstRead->GetData().end()),
+            std::vector<std::uint8_t>(8 * 8 * 4, 10));
+  EXPECT_EQ(std::vector<std::uint8_t>(secondRead->GetData().begin(), secondRead->GetData().end()),
+            std::vector<std::uint8_t>(8 * 8 * 4, 200));
+  EXPECT_TRUE(droppedRead->hasError());
+}
 
 TEST_F(TextureTest, ScaledCopyOfUnevenSizesWeighsPartialPixels) {
   // 3 pixels into 2: each target pixel covers one and a half source pixels.
