@@ -146,6 +146,7 @@ void CpuTextureDevice::StartCopy(const Texture& source, RenderTexture& target, c
     copyRead_ = std::move(sparePixels_.back());
     sparePixels_.pop_back();
   }
+  // Sums a movie picture's blocks beside the frame, as a GPU would.
   if (!copyThread_.joinable()) copyThread_ = std::thread([this] { RunCopies(); });
   lock.unlock();
   copyChanged_.notify_all();
