@@ -236,27 +236,46 @@ void BM_TextPanelFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_TextPanelFrame)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
-// A frame in which a text shows a glyph the atlas does not hold yet: the atlas is drawn into
-// and uploaded again, with its mipmaps. Cyrillic and extended Latin letters, a new one a frame.
+// A frame in which a text shows a glyph the atlas does not hold yet: the glyph is drawn into
+// the atlas and uploaded. Cyrillic and extended Latin letters, a new one a frame. Each such
+// frame follows one that shows a letter the atlas already holds, the ratio's base, so both are
+// measured under the same load.
 void BM_NewGlyphFrame(benchmark::State& state) {
   Rig rig(state);
   rig.EmptyScene();
   auto& text = rig.engine.scene().CreateNode("Caption").AddComponent<vorn::TextMesh>();
   text.node().SetPosition({0, 0, 2.2f});
   text.SetCharacterSize(0.02f);
-  rig.TimeFrames(5);
-  char32_t next = 0x100;
-  for (auto _ : state) {
-    if (next == 0x250) next = 0x400;
-    const char32_t cp = next++;
+  const auto show = [&](char32_t cp) {
     std::string utf8;
     utf8 += static_cast<char>(0xC0 | (cp >> 6));
     utf8 += static_cast<char>(0x80 | (cp & 0x3F));
     text.SetText(utf8);
+    const auto start = std::chrono::steady_clock::now();
     rig.Frame();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  constexpr char32_t kHeld = 16;
+  for (int i = 0; i < 4; ++i)
+    for (char32_t cp = 0x100; cp < 0x100 + kHeld; ++cp) show(cp);
+  char32_t next = 0x100 + kHeld;
+  double held = 0, added = 0;
+  for (auto _ : state) {
+    held += show(0x100 + next % kHeld);
+    if (next == 0x250) next = 0x400;
+    const double seconds = show(next++);
+    added += seconds;
+    state.SetIterationTime(seconds);
   }
+  state.counters["held_glyph_ms"] = benchmark::Counter(held * 1000, benchmark::Counter::kAvgIterations);
+  state.counters["ratio_to_held"] = added / held;
 }
-BENCHMARK(BM_NewGlyphFrame)->Args({1280, 720, 4, 2})->ArgNames({"w", "h", "samples", "eyes"})->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NewGlyphFrame)
+    ->Args({1280, 720, 4, 2})
+    ->ArgNames({"w", "h", "samples", "eyes"})
+    ->Iterations(300)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

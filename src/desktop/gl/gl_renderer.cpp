@@ -148,6 +148,11 @@ void GlRenderer::Render(vorn::Scene& scene) {
   const bool stereo = camera->stereoEnabled() || InVrRig(camera->node());
   viewer_ = camera->node().position();
   drawList_.Build(scene, viewer_);
+  // Changed pixels (a glyph new to the atlas) go up before anything is drawn: a software
+  // rasteriser would first finish the draws queued before an upload into a texture they use.
+  for (const DrawItem& item : drawList_.items())
+    if (const vorn::Texture* texture = item.material ? item.material->mainTexture() : nullptr)
+      textures_.UploadChanged(*texture);
   // The engine's front faces are clockwise.
   glFrontFace(GL_CW);
   glEnable(GL_SCISSOR_TEST);

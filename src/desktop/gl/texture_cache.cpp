@@ -26,6 +26,12 @@ bool Mipmapped(const vorn::Texture& texture) {
   return texture.filterMode() == vorn::FilterMode::Bilinear && !dynamic_cast<const vorn::RenderTexture*>(&texture);
 }
 
+// Glyph cells keep neighbours apart down to the third level (8 x 8 texels), which text at a
+// sixth of the atlas's size needs; coarser ones would blend them into each other.
+int MipLevelsOf(const vorn::Texture& texture) {
+  return Mipmapped(texture) ? MipLevels::Count(texture.width(), texture.height(), 3) : 0;
+}
+
 }  // namespace
 
 TextureCache::TextureCache(PlaneUploads& uploads, ScaledCopy& converter)
@@ -47,7 +53,7 @@ TextureCache::Entry& TextureCache::EntryFor(const vorn::Texture& texture) {
   return entry;
 }
 
-void TextureCache::Allocate(Entry& entry, const vorn::Texture& texture, const void* pixels) {
+void TextureCache::Allocate(Entry& entry, const vorn::Texture& texture, const std::uint8_t* pixels) {
   glBindTexture(GL_TEXTURE_2D, entry.texture.get());
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   if (entry.width != texture.width() || entry.height != texture.height()) {
@@ -56,21 +62,61 @@ void TextureCache::Allocate(Entry& entry, const vorn::Texture& texture, const vo
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     entry.width = texture.width();
     entry.height = texture.height();
+    entry.levels = 0;
     entry.filterSet = false;
   } else if (pixels) {
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture.width(), texture.height(), GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    WriteLevel(0, texture.whole(), pixels, texture.width());
   }
-  const bool mipmapped = Mipmapped(texture);
-  if (mipmapped && pixels) glGenerateMipmap(GL_TEXTURE_2D);
+  const int levels = MipLevelsOf(texture);
+  if (pixels && levels > 0)
+    WriteMipLevels(entry, texture, texture.whole());
+  else if (pixels)
+    entry.levels = 0;  // what levels there are no longer follow the picture
   if (!entry.filterSet || entry.filter != texture.filterMode()) {
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GlFilter(texture.filterMode()));
-    // Glyph cells keep neighbours apart down to the third level (8 x 8 texels), which text at
-    // a sixth of the atlas's size needs; coarser ones would blend them into each other.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, mipmapped ? 3 : 1000);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, levels > 0 ? GL_LINEAR_MIPMAP_LINEAR : GlFilter(texture.filterMode()));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels > 0 ? levels : 1000);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GlFilter(texture.filterMode()));
     entry.filter = texture.filterMode();
     entry.filterSet = true;
   }
+}
+
+void TextureCache::Upload(Entry& entry, const vorn::Texture& texture) {
+  const vorn::PixelRect changed = texture.ChangedSince(entry.version);
+  const bool inPlace = entry.holdsPixels && entry.width == texture.width() && entry.height == texture.height() &&
+                       entry.filterSet && entry.filter == texture.filterMode() && entry.levels == MipLevelsOf(texture);
+  if (!inPlace || changed == texture.whole()) {
+    Allocate(entry, texture, texture.pixels().data());
+  } else if (!changed.empty()) {
+    glBindTexture(GL_TEXTURE_2D, entry.texture.get());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const size_t first = (static_cast<size_t>(changed.y) * static_cast<size_t>(texture.width()) + static_cast<size_t>(changed.x)) *
+                         vorn::Texture::kBytesPerPixel;
+    WriteLevel(0, changed, texture.pixels().data() + first, texture.width());
+    if (entry.levels > 0) WriteMipLevels(entry, texture, changed);
+  }
+  entry.uploaded = true;
+  entry.holdsPixels = true;
+  entry.version = texture.version();
+}
+
+void TextureCache::WriteLevel(int level, const vorn::PixelRect& rect, const std::uint8_t* pixels, int rowLength) {
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
+  glTexSubImage2D(GL_TEXTURE_2D, level, rect.x, rect.y, rect.width, rect.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+}
+
+void TextureCache::WriteMipLevels(Entry& entry, const vorn::Texture& texture, const vorn::PixelRect& rect) {
+  const int levels = MipLevelsOf(texture);
+  mipLevels_.Make(texture.pixels(), texture.width(), texture.height(), rect, levels);
+  for (int level = 1; level <= levels; ++level) {
+    const MipLevels::Part part = mipLevels_.Level(level);
+    if (level > entry.levels)  // storage first made: `rect` is the whole picture then
+      glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, part.rect.width, part.rect.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, part.pixels);
+    else
+      WriteLevel(level, part.rect, part.pixels, part.rect.width);
+  }
+  entry.levels = levels;
 }
 
 GLuint TextureCache::Get(const vorn::Texture& texture) {
@@ -81,6 +127,7 @@ GLuint TextureCache::Get(const vorn::Texture& texture) {
     if (!planes.texture) return 0;  // the first picture is still on its way
     if (!entry.planes.converted) {
       Allocate(entry, texture, nullptr);
+      entry.holdsPixels = false;
       converter_.Copy(planes, texture.width(), texture.height(), entry.texture.get(), texture.width(), texture.height());
       entry.planes.converted = true;
     }
@@ -88,19 +135,27 @@ GLuint TextureCache::Get(const vorn::Texture& texture) {
   }
   if (stale) LeavePlanes(entry);
   if (stale && !texture.pixels().empty()) {
-    Allocate(entry, texture, texture.pixels().data());
-    entry.uploaded = true;
-    entry.version = texture.version();
+    Upload(entry, texture);
   } else if (entry.width == 0) {
     return 0;
   } else if (entry.filter != texture.filterMode()) {
-    Allocate(entry, texture, nullptr);
+    // Turned to a filter that samples mipmap levels: they are made from the pixels held.
+    const bool levelsWanted = entry.holdsPixels && entry.levels < MipLevelsOf(texture);
+    Allocate(entry, texture, levelsWanted ? texture.pixels().data() : nullptr);
   }
   return entry.texture.get();
 }
 
+void TextureCache::UploadChanged(const vorn::Texture& texture) {
+  const auto found = entries_.find(&texture);
+  if (found == entries_.end() || found->second.handle.get() != &texture) return;
+  Entry& entry = found->second;
+  if (entry.holdsPixels && entry.version != texture.version() && !texture.pixels().empty()) Upload(entry, texture);
+}
+
 GLuint TextureCache::Target(const vorn::Texture& texture) {
   Entry& entry = EntryFor(texture);
+  entry.holdsPixels = false;
   Allocate(entry, texture, nullptr);
   return entry.texture.get();
 }
@@ -108,6 +163,7 @@ GLuint TextureCache::Target(const vorn::Texture& texture) {
 void TextureCache::MarkWrittenOnGpu(const vorn::Texture& texture) {
   Entry& entry = EntryFor(texture);
   LeavePlanes(entry);
+  entry.holdsPixels = false;
   entry.uploaded = true;
   entry.version = texture.version();
 }
@@ -124,6 +180,7 @@ void TextureCache::ShowPlanes(const vorn::Texture& texture, const vorn::PictureP
   p.waiting = held;
   p.waitingLayout = planes;
   p.current = true;
+  entry.holdsPixels = false;
   entry.uploaded = true;
   entry.version = texture.version();
   Advance(p);

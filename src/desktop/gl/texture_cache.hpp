@@ -1,6 +1,8 @@
 #pragma once
 // GPU copies of the engine's textures, uploaded again whenever a texture's pixel version
-// changes (a decoded movie frame, a CPU copy). A texture written on the GPU (a scaled copy
+// changes (a decoded movie frame, a CPU copy): only the rectangle that changed when the GPU
+// copy holds the texture's earlier pixels (a glyph added to an atlas), with its part of each
+// mipmap level, which are made on the CPU for that. A texture written on the GPU (a scaled copy
 // into a render texture) is marked current, so its stale CPU pixels are not uploaded over it.
 // A movie texture shown as YUV planes keeps them in two sets of plane textures: one is drawn
 // from while the next picture is copied into the other out of its pixel-buffer object (by the
@@ -12,6 +14,7 @@
 #include <unordered_map>
 
 #include "desktop/gl/gl.hpp"
+#include "desktop/gl/mip_levels.hpp"
 #include "desktop/gl/plane_upload_thread.hpp"
 #include "desktop/gl/plane_uploads.hpp"
 #include "desktop/gl/scaled_copy.hpp"
@@ -35,6 +38,9 @@ class TextureCache {
   // The texture's GPU name, its pixels uploaded if they changed; 0 while it has no content
   // (a render texture before Create that the GPU has not written either).
   GLuint Get(const vorn::Texture& texture);
+  // Uploads what changed of the texture's pixels, when its GPU copy holds earlier ones (not
+  // for planes or what the GPU wrote), so it can be done before the frame's first draw.
+  void UploadChanged(const vorn::Texture& texture);
   // What a picture sampler reads for the texture: its planes when it holds a picture as
   // planes, else the texture as Get gives it (0 without content).
   PictureBinding Picture(const vorn::Texture& texture);
@@ -82,13 +88,23 @@ class TextureCache {
     int height = 0;
     std::uint64_t version = 0;
     bool uploaded = false;
+    bool holdsPixels = false;  // the GPU texture holds the CPU pixels of `version`
+    int levels = 0;            // mipmap levels below the picture that are made
     bool filterSet = false;
     vorn::FilterMode filter = vorn::FilterMode::Bilinear;
     Planes planes;
   };
   Entry& EntryFor(const vorn::Texture& texture);
-  // Storage of the texture's size (kept when it has it), `pixels` written when given, filter set.
-  void Allocate(Entry& entry, const vorn::Texture& texture, const void* pixels);
+  // Storage of the texture's size (kept when it has it), filter set; with `pixels`, they and
+  // the mipmap levels the texture samples are written.
+  void Allocate(Entry& entry, const vorn::Texture& texture, const std::uint8_t* pixels);
+  // Uploads the texture's pixels: what changed since the entry's version when the GPU holds
+  // that version, else all.
+  void Upload(Entry& entry, const vorn::Texture& texture);
+  // Writes the part `rect` of the texture's pixels into `level` of the bound texture.
+  static void WriteLevel(int level, const vorn::PixelRect& rect, const std::uint8_t* pixels, int rowLength);
+  // Makes and writes the part of each mipmap level that `rect` of the picture covers.
+  void WriteMipLevels(Entry& entry, const vorn::Texture& texture, const vorn::PixelRect& rect);
   // The planes hold no picture any more (the CPU pixels or the GPU's RGBA replaced them).
   void LeavePlanes(Entry& entry);
   // Swaps in a copied picture and starts copying the waiting one.
@@ -103,6 +119,7 @@ class TextureCache {
   Texture white_;
   Texture black_;
   std::unordered_map<const vorn::Texture*, Entry> entries_;
+  MipLevels mipLevels_;
 };
 
 }  // namespace desktop::gl

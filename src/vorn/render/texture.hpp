@@ -1,7 +1,8 @@
 #pragma once
 // An RGBA8 picture kept in CPU memory, four bytes per pixel, rows from the top of the picture
 // down (the order decoders write and read-backs deliver). A GPU backend mirrors the pixels
-// and uploads again whenever `version` changes.
+// and uploads again whenever `version` changes: just the part that changed where it can.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <span>
@@ -9,6 +10,7 @@
 #include <thread>
 #include "vorn/core/object.hpp"
 #include "vorn/render/pixel_buffer.hpp"
+#include "vorn/render/pixel_changes.hpp"
 
 namespace vorn {
 
@@ -34,7 +36,18 @@ class Texture : public Object {
     AwaitDevice();
     return pixels_;
   }
-  void MarkPixelsChanged() { ++version_; }
+  void MarkPixelsChanged() { MarkPixelsChanged(whole()); }
+  // Only the pixels in `rect` changed (the part of it inside the picture).
+  void MarkPixelsChanged(const PixelRect& rect) {
+    const int left = std::max(rect.x, 0), top = std::max(rect.y, 0);
+    const int right = std::min(rect.x + rect.width, width_), bottom = std::min(rect.y + rect.height, height_);
+    ++version_;
+    changes_.Record(version_, {left, top, std::max(right - left, 0), std::max(bottom - top, 0)});
+  }
+  // The rectangle covering every pixel changed after `version` (a little more when that is
+  // long ago, the whole picture before the first change); empty when none was.
+  PixelRect ChangedSince(std::uint64_t version) const { return changes_.Since(version, version_, whole()); }
+  PixelRect whole() const { return {0, 0, width_, height_}; }
   // Takes `pixels` as the storage and hands the old storage back in it, so a producer that
   // filled a buffer elsewhere (a video decoder) gives it to the texture without a copy and
   // fills the old one next. Only a buffer of exactly the storage's size is taken; false, and
@@ -78,6 +91,7 @@ class Texture : public Object {
   PixelBuffer pixels_;
   std::uint64_t version_ = 0;
   mutable std::atomic<int> deviceHolds_{0};
+  PixelChanges changes_;
 };
 
 }  // namespace vorn

@@ -21,7 +21,7 @@ void Texture2D::SetPixel(int x, int y, const Color& color) {
   p[1] = ToByte(color.g);
   p[2] = ToByte(color.b);
   p[3] = ToByte(color.a);
-  MarkPixelsChanged();
+  MarkPixelsChanged({x, y, 1, 1});
 }
 
 Color Texture2D::GetPixel(int x, int y) const {

@@ -42,7 +42,7 @@ void GlyphAtlas::Store(const GlyphBitmap& bitmap, int x, int y, int width, int h
       const bool inBitmap = bitmapRow >= 0 && bitmapRow < bitmap.rows && bitmapCol >= 0 && bitmapCol < bitmap.width;
       p[3] = inBitmap ? bitmap.buffer[bitmapRow * bitmap.pitch + bitmapCol] : 0;
     }
-  texture_.MarkPixelsChanged();
+  texture_.MarkPixelsChanged({x, y, width, height});
 }
 
 const GlyphUV& GlyphAtlas::Find(FontFace& face, const GlyphMetrics& glyph) {

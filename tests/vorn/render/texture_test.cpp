@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "vorn/core/engine.hpp"
@@ -211,6 +212,35 @@ TEST_F(TextureTest, WaitAllCompletesOutstandingReadbacksOnce) {
   EXPECT_EQ(calls, 1);
   Frame();
   EXPECT_EQ(calls, 1);
+}
+
+// What changed since a version, as a GPU copy that many versions behind asks: every part
+// changed after it (inside the picture), exactly for the most recent ones and at least for
+// older ones, nothing once current.
+TEST_F(TextureTest, ChangedSinceCoversEveryPartChangedAfterTheVersion) {
+  Texture2D& t = engine.CreateAsset<Texture2D>(64, 32);
+  std::vector<std::pair<std::uint64_t, PixelRect>> changes;  // the version each made, the part inside
+  for (int i = 0; i < 14; ++i) {
+    const PixelRect part{(i * 13) % 70 - 4, (i * 5) % 36 - 2, 6, 3};  // some reach past an edge
+    t.MarkPixelsChanged(part);
+    const int left = std::max(part.x, 0), top = std::max(part.y, 0);
+    changes.push_back({t.version(), {left, top, std::min(part.x + 6, 64) - left, std::min(part.y + 3, 32) - top}});
+  }
+  EXPECT_TRUE(t.ChangedSince(t.version()).empty());
+  for (size_t from = 0; from < changes.size(); ++from) {
+    const std::uint64_t version = changes[from].first - 1;
+    PixelRect exact;
+    for (size_t i = from; i < changes.size(); ++i) exact = exact.Union(changes[i].second);
+    const PixelRect since = t.ChangedSince(version);
+    SCOPED_TRACE(version);
+    EXPECT_EQ(since.Union(exact), since) << "a changed part left out";
+    EXPECT_TRUE(since.x >= 0 && since.y >= 0 && since.x + since.width <= 64 && since.y + since.height <= 32);
+    if (changes.size() - from < 8) {
+      EXPECT_EQ(since, exact);
+    }
+  }
+  t.MarkPixelsChanged({70, 40, 5, 5});  // wholly outside: a new version, no pixel
+  EXPECT_TRUE(t.ChangedSince(t.version() - 1).empty());
 }
 
 }  // namespace
