@@ -1,6 +1,7 @@
 // The telemetry of whole training runs of the vantrel program, read back with its decoder: a
-// run in real time with a movie whose halves swap brightness every second and a script that
-// turns the head and looks at the breathing ball; and an hour at 72 frames a second.
+// run with a movie whose halves swap brightness every second and a script that turns the head
+// and looks at the breathing ball; and an hour at 72 frames a second. Both run at the fixed
+// rate, so the script's time and the telemetry's keep to each other however slow the machine is.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -98,7 +99,7 @@ TEST(TrainingRunTelemetry, FollowsTheScriptTheBreathingBallAndTheMovie) {
   std::ofstream(dir / "script.json") << kScript;
 
   const auto data = dir / "data";
-  const auto run = testing::RunVantrel("run training --real-time --seconds 7 --no-progress --input " +
+  const auto run = testing::RunVantrel("run training --seconds 7 --no-progress --input " +
                                        (dir / "script.json").string() + " --data-dir " + data.string() +
                                        " --pref pico_movie.path=file://" + movie.string());
   ASSERT_EQ(run.exitCode, 0) << run.output;
