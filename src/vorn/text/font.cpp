@@ -47,4 +47,14 @@ Font::FaceGlyph Font::Find(char32_t codepoint, FontStyle style) {
 
 bool Font::CanDraw(char32_t codepoint, FontStyle style) { return Find(codepoint, style).glyph->glyphIndex != 0; }
 
+void Font::PrepareDigits(FontStyle style) {
+  bool& prepared = digitsPrepared_[static_cast<size_t>(style)];
+  if (prepared) return;
+  prepared = true;
+  for (char32_t digit = U'0'; digit <= U'9'; ++digit) {
+    const FaceGlyph found = Find(digit, style);
+    if (found.glyph->hasInk) atlas_.Find(*found.face, *found.glyph);
+  }
+}
+
 }  // namespace vorn

@@ -50,6 +50,10 @@ class Font final : public Object {
   FaceGlyph Find(char32_t codepoint, FontStyle style);
   // Whether this font or a fallback has a glyph for `codepoint`.
   bool CanDraw(char32_t codepoint, FontStyle style = FontStyle::Normal);
+  // Puts the ten digits of the style into the atlas, once: a text that shows a number (a
+  // countdown, a reading) shows the other digits later, and a glyph drawn into the atlas
+  // mid-session costs that frame.
+  void PrepareDigits(FontStyle style);
   // "Font Material": the text shader sampling the glyph atlas, told the atlas's scale and
   // halo reach so it draws the halo around light text.
   Material& material() { return *material_; }
@@ -60,6 +64,7 @@ class Font final : public Object {
   Files files_;
   std::array<std::unique_ptr<FontFace>, 4> faces_;
   std::vector<Font*> fallbacks_;
+  std::array<bool, 4> digitsPrepared_{};
   GlyphAtlas& atlas_;
   std::unique_ptr<Material> material_;
 };

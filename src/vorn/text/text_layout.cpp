@@ -84,6 +84,8 @@ float VerticalAnchor(TextAnchor anchor) {
 void LayOutText(std::string_view text, Font& font, FontStyle style, const TextLayoutSettings& s, TextGeometry& out) {
   out.Clear();
   if (text.empty()) return;
+  // (A byte of a longer UTF-8 sequence is never an ASCII digit.)
+  if (std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) font.PrepareDigits(style);
   // Line spacing and the block's height come from the font's own face.
   FontFace& face = font.face(style);
 

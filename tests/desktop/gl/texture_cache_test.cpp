@@ -79,7 +79,8 @@ class TextureCacheTest : public testing::SceneFixture {
   std::unique_ptr<ScaledCopy> copier;
 };
 
-// The atlas as the engine fills it, a glyph a frame (three shelves' worth, regular and bold),
+// The atlas as the engine fills it, a glyph a frame (all ten digits with the first; three
+// shelves' worth, regular and bold),
 // uploaded after each: every level the text samples matches a whole upload of the final atlas,
 // whose levels are the driver's own box filter of it, to rounding (the driver's filters in
 // steps of 1/256 at each level, so a level can be a unit further off than the one above).
@@ -95,7 +96,7 @@ TEST_F(TextureCacheTest, AtlasFilledGlyphByGlyphReadsBackAsAWholeUpload) {
       text.SetText(std::string(1, letter));
       const std::uint64_t before = atlas.version();
       Frame();
-      ASSERT_GT(atlas.version(), before) << letter << ": not added to the atlas";
+      if (letter < '1' || letter > '9') ASSERT_GT(atlas.version(), before) << letter << ": not added to the atlas";
       cache->Get(atlas);
     }
   }

@@ -315,5 +315,21 @@ TEST_F(TextMeshTest, DestroyedTextMeshDropsItsQueuedRebuild) {
   Frame();
 }
 
+// A text showing a number brings all ten digits of its style into the atlas, so a countdown
+// or a reading that later shows another digit draws none into it mid-session.
+TEST_F(TextMeshTest, ANumberBringsEveryDigitOfItsStyleIntoTheAtlas) {
+  const Texture2D& atlas = Fonts::Of(engine).atlas().texture();
+  for (const FontStyle style : {FontStyle::Normal, FontStyle::Bold}) {
+    SCOPED_TRACE(static_cast<int>(style));
+    TextMesh& t = Text("Time remaining: 00:05");
+    t.SetFontStyle(style);
+    Frame();
+    const std::uint64_t version = atlas.version();
+    t.SetText("Time remaining: 12:34 98:76");
+    Frame();
+    EXPECT_EQ(atlas.version(), version) << "a digit drawn into the atlas later";
+  }
+}
+
 }  // namespace
 }  // namespace vorn
