@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <cmath>
+#include <cstring>
 #include <experimental/simd>
 #include <limits>
 
@@ -33,6 +35,30 @@ struct Scaling {
   }
   float step, center, min, perValue;
 };
+
+// Four points' vertices, (ax, ay, 0) then (bx, by, 0) each, as the 24 floats at `out`: in six
+// wide stores instead of twenty-four narrow ones.
+void StoreFourPairs(const float* ax, const float* ay, const float* bx, const float* by, float* out) {
+  using Quad = float __attribute__((vector_size(16)));
+  Quad x, y, u, v;
+  std::memcpy(&x, ax, sizeof x);
+  std::memcpy(&y, ay, sizeof y);
+  std::memcpy(&u, bx, sizeof u);
+  std::memcpy(&v, by, sizeof v);
+  const Quad zero = {};
+  const Quad a01 = __builtin_shufflevector(x, y, 0, 4, 1, 5), a23 = __builtin_shufflevector(x, y, 2, 6, 3, 7);
+  const Quad b01 = __builtin_shufflevector(u, v, 0, 4, 1, 5), b23 = __builtin_shufflevector(u, v, 2, 6, 3, 7);
+  for (const auto& [a, b] : {std::pair{a01, b01}, std::pair{a23, b23}}) {
+    // a: ax ay of two points; b: bx by of them. Out: ax0 ay0 0 bx0 | by0 0 ax1 ay1 | 0 bx1 by1 0.
+    const Quad first = __builtin_shufflevector(__builtin_shufflevector(a, b, 0, 1, 4, 4), zero, 0, 1, 4, 2);
+    const Quad second = __builtin_shufflevector(__builtin_shufflevector(b, zero, 1, 4, 4, 4), a, 0, 1, 6, 7);
+    const Quad third = __builtin_shufflevector(b, zero, 4, 2, 3, 4);
+    std::memcpy(out, &first, sizeof first);
+    std::memcpy(out + 4, &second, sizeof second);
+    std::memcpy(out + 8, &third, sizeof third);
+    out += 12;
+  }
+}
 
 // Fills every strip along the line through the first min(size, capacity) values. The points go
 // in blocks: their tangents, lengths and offsets are worked out for a whole block in SIMD lanes
@@ -78,7 +104,7 @@ void FillStrips(std::span<const float> values, int capacity, float width, float 
   }
   // Point k of a block is point first + k - 1, clamped to the trace: the tangent at a point
   // runs from the point before it to the point after it.
-  alignas(64) float x[kBlock + 2], y[kBlock + 2], tangentX[kBlock], tangentY[kBlock], squared[kBlock];
+  alignas(64) float x[kBlock + 2], y[kBlock + 2], tangentX[kBlock], tangentY[kBlock], squared[kBlock], length[kBlock];
   alignas(64) float ax[kBlock], ay[kBlock], bx[kBlock], by[kBlock];
   for (int first = 0; first < count; first += kBlock) {
     const int points = std::min(kBlock, count - first);
@@ -101,7 +127,9 @@ void FillStrips(std::span<const float> values, int capacity, float width, float 
       const Lanes dy = Lanes(&y[k + 2], kAligned) - Lanes(&y[k], kAligned);
       dx.copy_to(&tangentX[k], kAligned);
       dy.copy_to(&tangentY[k], kAligned);
-      (dx * dx + dy * dy).copy_to(&squared[k], kAligned);
+      const Lanes sq = dx * dx + dy * dy;
+      sq.copy_to(&squared[k], kAligned);
+      simd::sqrt(sq).copy_to(&length[k], kAligned);
     }
     for (std::size_t s = 0; s < N; ++s) {
       const float half = strips[s]->thickness / 2;
@@ -110,7 +138,7 @@ void FillStrips(std::span<const float> values, int capacity, float width, float 
         const Lanes dx(&tangentX[k], kAligned), dy(&tangentY[k], kAligned), sq(&squared[k], kAligned);
         const Lanes cx(&x[k + 1], kAligned), cy(&y[k + 1], kAligned);
         // Across the line, `half` long; straight up where the line has no direction.
-        const Lanes scale = Lanes(half) / simd::sqrt(sq);
+        const Lanes scale = Lanes(half) / Lanes(&length[k], kAligned);
         Lanes offsetX = -dy * scale, offsetY = dx * scale;
         where(!(sq > 0), offsetX) = 0;
         where(!(sq > 0), offsetY) = half;
@@ -119,14 +147,27 @@ void FillStrips(std::span<const float> values, int capacity, float width, float 
         aY.copy_to(&ay[k], kAligned);
         bX.copy_to(&bx[k], kAligned);
         bY.copy_to(&by[k], kAligned);
-        const auto written = index < static_cast<float>(points);
-        where(written, lowX[s]) = simd::min(lowX[s], simd::min(aX, bX));
-        where(written, lowY[s]) = simd::min(lowY[s], simd::min(aY, bY));
-        where(written, highX[s]) = simd::max(highX[s], simd::max(aX, bX));
-        where(written, highY[s]) = simd::max(highY[s], simd::max(aY, bY));
+        const Lanes nearX = simd::min(aX, bX), nearY = simd::min(aY, bY);
+        const Lanes farX = simd::max(aX, bX), farY = simd::max(aY, bY);
+        if (points == kBlock) {  // every lane written
+          lowX[s] = simd::min(lowX[s], nearX);
+          lowY[s] = simd::min(lowY[s], nearY);
+          highX[s] = simd::max(highX[s], farX);
+          highY[s] = simd::max(highY[s], farY);
+        } else {
+          const auto written = index < static_cast<float>(points);
+          where(written, lowX[s]) = simd::min(lowX[s], nearX);
+          where(written, lowY[s]) = simd::min(lowY[s], nearY);
+          where(written, highX[s]) = simd::max(highX[s], farX);
+          where(written, highY[s]) = simd::max(highY[s], farY);
+        }
       }
       const auto vertices = strips[s]->vertices.subspan(2 * static_cast<std::size_t>(first));
-      for (int k = 0; k < points; ++k) {
+      static_assert(sizeof(vorn::Vector3) == 3 * sizeof(float));
+      int k = 0;
+      for (; k + 4 <= points; k += 4)
+        StoreFourPairs(&ax[k], &ay[k], &bx[k], &by[k], &vertices[2 * static_cast<std::size_t>(k)].x);
+      for (; k < points; ++k) {
         vertices[2 * static_cast<std::size_t>(k)] = {ax[k], ay[k], 0};
         vertices[2 * static_cast<std::size_t>(k) + 1] = {bx[k], by[k], 0};
       }

@@ -6,18 +6,24 @@
 
 namespace vorn {
 
-void LineRenderer::SetPositionCount(int count) { positions_.resize(static_cast<size_t>(std::max(0, count)), Vector3(0)); }
+void LineRenderer::SetPositionCount(int count) {
+  positions_.resize(static_cast<size_t>(std::max(0, count)), Vector3(0));
+  pointBounds_.reset();
+}
 
 Vector3 LineRenderer::GetPosition(int index) const {
   return index >= 0 && index < positionCount() ? positions_[static_cast<size_t>(index)] : Vector3(0);
 }
 
 void LineRenderer::SetPosition(int index, const Vector3& position) {
-  if (index >= 0 && index < positionCount()) positions_[static_cast<size_t>(index)] = position;
+  if (index < 0 || index >= positionCount()) return;
+  positions_[static_cast<size_t>(index)] = position;
+  pointBounds_.reset();
 }
 
 void LineRenderer::SetPositions(std::span<const Vector3> positions) {
   positions_.assign(positions.begin(), positions.end());
+  pointBounds_.reset();
 }
 
 float LineRenderer::WidthAt(float fraction) const {
@@ -26,9 +32,11 @@ float LineRenderer::WidthAt(float fraction) const {
 
 Bounds LineRenderer::pointBounds() const {
   if (positions_.empty()) return Bounds();
+  if (pointBounds_) return *pointBounds_;
   Bounds box(positions_.front(), Vector3(0));
   for (const Vector3& p : positions_) box.Encapsulate(p);
   box.Expand(std::max(startWidth_, endWidth_) * widthMultiplier_);
+  pointBounds_ = box;
   return box;
 }
 

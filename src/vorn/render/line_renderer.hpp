@@ -3,6 +3,7 @@
 // local space; the width runs linearly from start to end, times the multiplier, and so does the
 // colour. Changing the number of positions keeps the storage, so a line redrawn every frame
 // with a bounded count does not allocate.
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -31,11 +32,20 @@ class LineRenderer final : public Renderable {
   void SetLoop(bool loop) { loop_ = loop; }
 
   float startWidth() const { return startWidth_; }
-  void SetStartWidth(float width) { startWidth_ = width; }
+  void SetStartWidth(float width) {
+    startWidth_ = width;
+    pointBounds_.reset();
+  }
   float endWidth() const { return endWidth_; }
-  void SetEndWidth(float width) { endWidth_ = width; }
+  void SetEndWidth(float width) {
+    endWidth_ = width;
+    pointBounds_.reset();
+  }
   float widthMultiplier() const { return widthMultiplier_; }
-  void SetWidthMultiplier(float multiplier) { widthMultiplier_ = multiplier; }
+  void SetWidthMultiplier(float multiplier) {
+    widthMultiplier_ = multiplier;
+    pointBounds_.reset();
+  }
   // Width at a fraction 0..1 of the way along the line, multiplier included.
   float WidthAt(float fraction) const;
 
@@ -69,6 +79,8 @@ class LineRenderer final : public Renderable {
   int numCornerVertices_ = 0;
   int numCapVertices_ = 0;
   LineAlignment alignment_ = LineAlignment::View;
+  // pointBounds as last worked out, until a position or a width changes: hit tests ask every frame.
+  mutable std::optional<Bounds> pointBounds_;
 };
 
 }  // namespace vorn

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "vorn/core/engine.hpp"
 #include "vorn/physics/box_collider.hpp"
 #include "vorn/physics/mesh_collider.hpp"
@@ -82,6 +84,36 @@ TEST_F(PrimitivesTest, RendererBoundsFollowTheTransform) {
   EXPECT_NEAR(line.bounds().center().z, 10, 1e-5f);
   line.SetUseWorldSpace(true);
   EXPECT_NEAR(line.bounds().center().z, 0, 1e-5f);
+}
+
+// The box is kept between changes (hit tests ask for it every frame): each change must show.
+TEST_F(PrimitivesTest, ALinesBoxFollowsEachChangeOfItsPointsAndWidths) {
+  LineRenderer& line = scene.CreateNode("line").AddComponent<LineRenderer>();
+  line.SetStartWidth(0);
+  line.SetEndWidth(0);
+  const Vector3 points[] = {{0, 0, 0}, {1, 0, 0}};
+  line.SetPositions(points);
+  ASSERT_NEAR(line.pointBounds().max().x, 1, 1e-6f);
+  const Vector3 moved[] = {{5, 0, 0}};
+  const struct {
+    const char* change;
+    std::function<void()> apply;
+    Vector3 max;
+  } changes[] = {
+      {"SetPosition", [&] { line.SetPosition(1, {2, 0, 0}); }, {2, 0, 0}},
+      {"SetStartWidth", [&] { line.SetStartWidth(0.4f); }, {2.2f, 0.2f, 0.2f}},
+      {"SetEndWidth", [&] { line.SetEndWidth(1); }, {2.5f, 0.5f, 0.5f}},
+      {"SetWidthMultiplier", [&] { line.SetWidthMultiplier(2); }, {3, 1, 1}},
+      {"SetPositionCount", [&] { line.SetPositionCount(1); }, {1, 1, 1}},
+      {"SetPositions", [&] { line.SetPositions(moved); }, {6, 1, 1}},
+  };
+  for (const auto& [change, apply, max] : changes) {
+    apply();
+    const Vector3 got = line.pointBounds().max();
+    EXPECT_NEAR(got.x, max.x, 1e-5f) << change;
+    EXPECT_NEAR(got.y, max.y, 1e-5f) << change;
+    EXPECT_NEAR(got.z, max.z, 1e-5f) << change;
+  }
 }
 
 TEST_F(PrimitivesTest, MainCameraIsTheFirstEnabledTaggedOneOnAnActiveNode) {
