@@ -26,6 +26,7 @@
 #include "relay/close_reply_layer.hpp"
 #include "relay/endpoint.hpp"
 #include "relay/lenient_text_layer.hpp"
+#include "relay/text_rules.hpp"
 #include "relay/utf8_text.hpp"
 #include "relay/web_socket_client.hpp"
 #include "vorn/core/type_name.hpp"
@@ -153,7 +154,8 @@ struct VantrelVornWebSocketClient::Network {
   std::uint16_t _closeCode = 0;
 };
 
-VantrelVornWebSocketClient::VantrelVornWebSocketClient() = default;
+// The preview's source is at most this long: assigning it never allocates.
+VantrelVornWebSocketClient::VantrelVornWebSocketClient() { _lastPayloadPreview.reserve(relay::kPreviewLength * 4); }
 
 VantrelVornWebSocketClient::~VantrelVornWebSocketClient() { Shutdown(); }
 

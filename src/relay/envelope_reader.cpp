@@ -90,11 +90,14 @@ class EnvelopeReader::Parser {
       if (unescaped_.size() > kKeptCapacity) std::string().swap(unescaped_);
       if (parser_.capacity() > kKeptCapacity) parser_ = od::parser();
     }
+    // Room for any ordinary message from the first read on, so that one a little longer than
+    // those before it does not grow the parser in the middle of a session.
+    if (parser_.capacity() < kUsualCapacity) Check(parser_.allocate(kUsualCapacity, parser_.max_depth()));
     // simdjson reads a little past the end of its input: a padded copy (what the padding holds
     // does not matter, only that it is there). Unescaped strings are never longer than they
     // were written, so a buffer as large holds them all.
     if (buffer_.size() < text.size() + simdjson::SIMDJSON_PADDING) {
-      buffer_.resize(text.size() + simdjson::SIMDJSON_PADDING);
+      buffer_.resize(std::max(text.size(), kUsualCapacity) + simdjson::SIMDJSON_PADDING);
       unescaped_.resize(buffer_.size());
     }
     std::memcpy(buffer_.data(), text.data(), text.size());
@@ -127,6 +130,7 @@ class EnvelopeReader::Parser {
 
  private:
   static constexpr std::size_t kKeptCapacity = 1 << 20;
+  static constexpr std::size_t kUsualCapacity = 16 << 10;  // a relay message is well under 1 KiB
   // As deep as Boost.JSON reads by default; relay messages are three levels deep, and the walk
   // over ignored members must not recurse without end.
   static constexpr int kMaxDepth = 32;
