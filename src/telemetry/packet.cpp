@@ -1,5 +1,6 @@
 // One packet to the host: the records since the last one, and the context they were taken in.
 #include <algorithm>
+#include <array>
 #include <span>
 
 #include <fmt/format.h>
@@ -38,9 +39,13 @@ void PicoHeadsetTelemetry::Flush(std::string_view kind) {
   activity->submitPicoTelemetry(stream, std::span(records).first(static_cast<size_t>(count) * RecordBytes),
                                 count > 0 ? t0 : Us(), count, packetJson);
 
-  if ((Us() / 1'000'000) % 5 == 0)
-    engine().console().Log(fmt::format("[PicoTelemetry] Samples={} validGaze={} validPupil={} skipped={}", count,
-                                       eyeFrames, pupilFrames, skipped));
+  if ((Us() / 1'000'000) % 5 == 0) {
+    std::array<char, 128> line;  // formatted in place: a packet allocates nothing
+    const auto end = fmt::format_to_n(line.data(), line.size(),
+                                      "[PicoTelemetry] Samples={} validGaze={} validPupil={} skipped={}", count,
+                                      eyeFrames, pupilFrames, skipped);
+    engine().console().Log(std::string_view(line.data(), std::min(end.size, line.size())));
+  }
   count = skipped = eyeFrames = pupilFrames = 0;
   aoi.fill(0);
   // The grid of the "end" packet would only be dropped: recording is over once it is sent.
