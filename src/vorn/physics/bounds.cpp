@@ -39,9 +39,9 @@ bool Bounds::IntersectRay(const Ray& ray, float& distance) const {
 Bounds Bounds::Transformed(const Matrix4& matrix) const {
   // The transformed box's half extents are |M3| * extents (Arvo's method).
   const Vector3 c = Vector3(matrix * Vector4(center_, 1.0f));
-  Vector3 e(0);
-  for (int row = 0; row < 3; ++row)
-    for (int col = 0; col < 3; ++col) e[row] += std::abs(matrix[col][row]) * extents_[col];
+  // A column at a time, so that the rows go in vector lanes; the same sums as row by row.
+  const Vector3 e = glm::abs(Vector3(matrix[0])) * extents_.x + glm::abs(Vector3(matrix[1])) * extents_.y +
+                    glm::abs(Vector3(matrix[2])) * extents_.z;
   return Bounds(c, e * 2.0f);
 }
 
