@@ -238,8 +238,9 @@ void BM_TrainingFrameWithLiveRelay(benchmark::State& state) {
   training.StartPacing();
   std::uint64_t allocations = 0;
   bool quiet = false;
-  // Past the first text changes of the full traces.
-  for (int frame = 0; frame < 75; ++frame) training.PacedFrame(allocations, quiet);
+  // Past the first text changes of the full traces and the headset telemetry's first packet
+  // (which makes its luminance grid's texture and the texture device's copy thread): two seconds.
+  for (int frame = 0; frame < 150; ++frame) training.PacedFrame(allocations, quiet);
 
   training.TakeRecordingSeconds();
   bench::FrameTally tally;

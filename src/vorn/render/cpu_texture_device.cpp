@@ -106,6 +106,13 @@ void CpuTextureDevice::SumBlocks(const Blocks& blocks, const std::uint8_t* in, s
   }
 }
 
+CpuTextureDevice::CpuTextureDevice(Engine& engine) : engine_(engine) {
+  // The lists' room up front, so that the first read-backs (the telemetry's first grid, in a
+  // frame of its own) allocate nothing for them.
+  pending_.reserve(kSpares);
+  sparePixels_.reserve(kSpares);
+}
+
 CpuTextureDevice::~CpuTextureDevice() {
   if (!copyThread_.joinable()) return;
   {
@@ -262,10 +269,6 @@ void CpuTextureDevice::Finish(Pending pending) {
   }
   if (!pending.texture) pending.result = ReadbackResult::Failed();
   if (pending.done) pending.done(pending.result);
-  // Small read-backs (a luminance grid) recur every second; a few kept are enough, as few are
-  // in flight at once. Large ones (whole pictures) are rare and give their storage up.
-  constexpr size_t kSpareBytes = size_t{1} << 16;
-  constexpr size_t kSpares = 4;
   std::vector<std::uint8_t> pixels = pending.result.ReleasePixels();
   if (pixels.capacity() > 0 && pixels.capacity() <= kSpareBytes && sparePixels_.size() < kSpares)
     sparePixels_.push_back(std::move(pixels));

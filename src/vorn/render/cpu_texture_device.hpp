@@ -20,7 +20,7 @@ class Engine;
 
 class CpuTextureDevice final : public TextureDevice {
  public:
-  explicit CpuTextureDevice(Engine& engine) : engine_(engine) {}
+  explicit CpuTextureDevice(Engine& engine);
   ~CpuTextureDevice() override;
 
   int maxTextureSize() const override;
@@ -74,6 +74,10 @@ class CpuTextureDevice final : public TextureDevice {
   std::vector<int> firstX_, firstY_;
   std::vector<Tap> tapsX_, tapsY_;
   std::vector<std::uint64_t> blockSums_;
+  // Small read-backs (a luminance grid) recur every second; a few kept are enough, as few are
+  // in flight at once. Large ones (whole pictures) are rare and give their storage up.
+  static constexpr size_t kSpareBytes = size_t{1} << 16;
+  static constexpr size_t kSpares = 4;
   // Pixel storage of delivered read-backs, for the next ones.
   std::vector<std::vector<std::uint8_t>> sparePixels_;
 
