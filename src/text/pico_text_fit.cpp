@@ -13,9 +13,10 @@ void PicoTextFit::LateUpdate() {
     if (!mesh) return;
     text = mesh;
     authoredSize = mesh->characterSize();
+    observed.reset();
   }
-  if (observed != text->text()) {
-    observed = text->text();
+  if (observed != text->layoutRevision()) {
+    observed = text->layoutRevision();
     pending = true;
     return;  // the glyph mesh of this text is built at the end of the frame
   }
@@ -27,6 +28,7 @@ void PicoTextFit::LateUpdate() {
   if (!(size.x > 0) || !(size.y > 0)) return;
   const float scale = std::min(Width / size.x, Height / size.y);
   text->SetCharacterSize(std::min(authoredSize, scale * text->characterSize()));
+  observed = text->layoutRevision();  // its own change of size needs no second fit
   pending = false;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // Shrinks the text mesh on its node until the text fits a Width x Height box, never beyond the
-// character size the mesh had when first seen, and grows it back for a shorter text. A new text
-// is measured one frame after it was set, once the engine has rebuilt its glyph mesh.
+// character size the mesh had when first seen, and grows it back for a shorter text. A text
+// whose layout changed (its text, font, size, style...) is measured one frame after the change,
+// once the engine has rebuilt its glyph mesh.
+#include <cstdint>
 #include <optional>
-#include <string>
 
 #include <boost/describe/class.hpp>
 
@@ -25,7 +26,7 @@ class PicoTextFit final : public vorn::Component {
  private:
   vorn::Handle<vorn::TextMesh> text;
   float authoredSize = 0;
-  std::optional<std::string> observed;  // none until the first check
+  std::optional<std::uint64_t> observed;  // the mesh's layout revision; none until the first check
   bool pending = false;
 };
 

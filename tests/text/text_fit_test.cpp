@@ -1,12 +1,14 @@
 // Fitting with real font metrics: the default font (Liberation Sans) lays the texts out.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "text/pico_text_fit.hpp"
 #include "text/register.hpp"
 #include "vorn/core/engine.hpp"
 #include "vorn/render/mesh_filter.hpp"
+#include "vorn/text/fonts.hpp"
 #include "vorn/text/text_mesh.hpp"
 
 namespace vantrel::pico {
@@ -112,6 +114,53 @@ TEST_F(TextFitTest, NodeWithoutAFilterMeshStaysPending) {
   filter->SetMesh(glyphs);
   Frame();
   EXPECT_LT(mesh.characterSize(), kAuthored);
+}
+
+// The filter is given a fixed box twice as wide as the fit box, so every fit halves the
+// character size whatever the text: the number of fits is what the size shows.
+TEST_F(TextFitTest, EachChangeOfLayoutIsRefittedOnceAndNothingElseIs) {
+  vorn::Font* hebrew = vorn::Fonts::Of(engine).Load(vorn::Fonts::kHebrewFontPath);
+  ASSERT_NE(hebrew, nullptr) << "run scripts/make-assets";
+  struct Case {
+    const char* change;
+    std::function<void(vorn::TextMesh&)> apply;
+    bool refits;
+  };
+  const Case cases[] = {
+      {"text", [](vorn::TextMesh& t) { t.SetText("Time remaining: 12:34"); }, true},
+      {"font", [&](vorn::TextMesh& t) { t.SetFont(hebrew); }, true},
+      {"font size", [](vorn::TextMesh& t) { t.SetFontSize(72); }, true},
+      {"character size", [](vorn::TextMesh& t) { t.SetCharacterSize(kAuthored * 0.8f); }, true},
+      {"style", [](vorn::TextMesh& t) { t.SetFontStyle(vorn::FontStyle::Bold); }, true},
+      {"alignment", [](vorn::TextMesh& t) { t.SetAlignment(vorn::TextAlignment::Right); }, true},
+      {"line spacing", [](vorn::TextMesh& t) { t.SetLineSpacing(1.5f); }, true},
+      {"tab size", [](vorn::TextMesh& t) { t.SetTabSize(8); }, true},
+      {"nothing", [](vorn::TextMesh&) {}, false},
+      {"colour", [](vorn::TextMesh& t) { t.SetColor(vorn::Color::Black()); }, false},
+      {"anchor", [](vorn::TextMesh& t) { t.SetAnchor(vorn::TextAnchor::UpperLeft); }, false},
+      {"the same text and sizes",
+       [](vorn::TextMesh& t) {
+         t.SetText(std::string(t.text()));
+         t.SetFontSize(t.fontSize());
+         t.SetCharacterSize(t.characterSize());
+       },
+       false},
+  };
+  auto& box = engine.CreateAsset<vorn::Mesh>("Box");
+  box.SetBounds(vorn::Bounds({0, 0, 0}, {2, 0.1f, 0}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    vorn::TextMesh& mesh = Text("Time remaining:\t--");
+    Fit(mesh, 1, 1);  // the text itself fits at the authored size
+    Frame();
+    Frame();
+    ASSERT_FLOAT_EQ(mesh.characterSize(), kAuthored);
+    mesh.node().GetComponent<vorn::MeshFilter>()->SetMesh(&box);
+    c.apply(mesh);
+    const float changed = mesh.characterSize();
+    for (int i = 0; i < 4; ++i) Frame();
+    EXPECT_FLOAT_EQ(mesh.characterSize(), c.refits ? changed / 2 : changed);
+  }
 }
 
 TEST_F(TextFitTest, SceneFilesSetTheBoxByFieldName) {

@@ -23,36 +23,36 @@ static bool Assign(T& field, const T& value) {
 void TextMesh::SetText(std::string_view text) {
   if (text_ == text) return;
   text_.assign(text);
-  Changed();
+  LayoutChanged();
 }
 void TextMesh::SetFont(Font* font) {
   if (font_ == Handle<Font>(font)) return;
   font_ = font;
-  Changed();
+  LayoutChanged();
 }
 void TextMesh::SetFontSize(int size) {
-  if (Assign(fontSize_, size)) Changed();
+  if (Assign(fontSize_, size)) LayoutChanged();
 }
 void TextMesh::SetCharacterSize(float size) {
-  if (Assign(characterSize_, size)) Changed();
+  if (Assign(characterSize_, size)) LayoutChanged();
 }
 void TextMesh::SetAnchor(TextAnchor anchor) {
   if (Assign(anchor_, anchor)) Changed();
 }
 void TextMesh::SetAlignment(TextAlignment alignment) {
-  if (Assign(alignment_, alignment)) Changed();
+  if (Assign(alignment_, alignment)) LayoutChanged();
 }
 void TextMesh::SetFontStyle(FontStyle style) {
-  if (Assign(fontStyle_, style)) Changed();
+  if (Assign(fontStyle_, style)) LayoutChanged();
 }
 void TextMesh::SetColor(const Color& color) {
   if (Assign(color_, color)) Changed();
 }
 void TextMesh::SetLineSpacing(float spacing) {
-  if (Assign(lineSpacing_, spacing)) Changed();
+  if (Assign(lineSpacing_, spacing)) LayoutChanged();
 }
 void TextMesh::SetTabSize(int size) {
-  if (Assign(tabSize_, size)) Changed();
+  if (Assign(tabSize_, size)) LayoutChanged();
 }
 
 float TextMesh::emSize() const {
@@ -61,7 +61,10 @@ float TextMesh::emSize() const {
 }
 
 void TextMesh::Awake() {
-  if (!font_) font_ = Fonts::Of(engine()).Default();
+  if (!font_) {
+    font_ = Fonts::Of(engine()).Default();
+    ++layoutRevision_;
+  }
   if (!node().GetComponent<MeshFilter>()) node().AddComponent<MeshFilter>();
   if (!node().GetComponent<MeshRenderer>()) node().AddComponent<MeshRenderer>();
   node().GetComponent<MeshFilter>()->SetMesh(mesh_.get());
@@ -78,6 +81,11 @@ void TextMesh::Changed() {
   queued_ = true;
   queuedOn_ = &engine();
   queuedOn_->QueueFrameEndWork(*this);
+}
+
+void TextMesh::LayoutChanged() {
+  ++layoutRevision_;
+  Changed();
 }
 
 void TextMesh::RunFrameEndWork() {

@@ -10,6 +10,7 @@
 // at 96 / 0.018 is 0.19 wide and 0.06 tall.
 //
 // Rich-text markup is not interpreted: the text is drawn as written.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -52,6 +53,11 @@ class TextMesh final : public Component, public FrameEndWork {
   void SetTabSize(int size);
   bool richText() const { return false; }
 
+  // Goes up with every change that can change the laid-out text's size: text, font, font
+  // size, character size, style, alignment, line spacing, tab size (colour and anchor cannot).
+  // Watchers of a text's size compare this number instead of the text.
+  std::uint64_t layoutRevision() const { return layoutRevision_; }
+
   // Scene units per em with the current settings.
   float emSize() const;
   // The glyph mesh as last built.
@@ -67,6 +73,7 @@ class TextMesh final : public Component, public FrameEndWork {
 
  private:
   void Changed();
+  void LayoutChanged();
   void Rebuild();
 
   std::string text_;
@@ -79,6 +86,7 @@ class TextMesh final : public Component, public FrameEndWork {
   Color color_ = Color::White();
   float lineSpacing_ = 1;
   int tabSize_ = 4;
+  std::uint64_t layoutRevision_ = 0;
 
   std::unique_ptr<Mesh> mesh_;
   TextGeometry geometry_;
