@@ -47,6 +47,7 @@
 #include "relay_recording.hpp"
 #include "ffmpeg_decode.hpp"
 #include "live_relay.hpp"
+#include "paced_frames.hpp"
 #include "android/clocks/device_clocks.hpp"
 #include "desktop/host/data_directory.hpp"
 #include "desktop/host/desktop_host.hpp"
@@ -74,7 +75,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double kFrameSeconds = 1.0 / 75;
+using bench::kFrameSeconds;
 const std::string kSample = std::string(VANTREL_SOURCE_DIR) + "/build/assets/Movies/360_mono_test_card.mp4";
 
 double ThreadCpuSeconds() {
@@ -94,7 +95,7 @@ class LineCounter final : public vorn::ConsoleSink {
 class TrainingRig {
  public:
   TrainingRig(std::uint16_t relayPort, bool busyBetweenFrames, bool recording)
-      : deviceClock_(android::CreateSystemDeviceClock()), directory_(data_.path()), busyBetweenFrames_(busyBetweenFrames) {
+      : deviceClock_(android::CreateSystemDeviceClock()), directory_(data_.path()), pacer_(busyBetweenFrames) {
     clockService_ = engine_.services().Provide<android::DeviceClock>(*deviceClock_);
     vantrel::pico::PicoLocalization::Attach(engine_);
     host_.emplace(engine_, directory_, *deviceClock_, desktop::DesktopHostOptions{});
@@ -159,20 +160,15 @@ class TrainingRig {
         client_->ProcessMessage(fmt::format(R"({{"values":[{{"bv":"{}","bpH":"{}"}}]}})", 2000 + i % 97, 60 + i % 31));
       engine_.Step();
     }
-    texts_ = engine_.scene().FindObjectsOfType<vorn::TextMesh>(true);
+    const auto texts = engine_.scene().FindObjectsOfType<vorn::TextMesh>(true);
+    texts_.Watch({texts.begin(), texts.end()});
   }
 
   // Waits, untimed, for the next frame's time on the 75 Hz grid, then runs the frame; returns
   // its duration. Counts the frame's main-thread allocations and whether it wrote or changed.
   double PacedFrame(std::uint64_t& allocations, bool& quiet, double* cpuSeconds = nullptr) {
-    next_ += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrameSeconds));
-    if (busyBetweenFrames_)
-      while (Clock::now() < next_) {
-      }
-    else
-      std::this_thread::sleep_until(next_);
-    textsBefore_.clear();
-    for (const auto* text : texts_) textsBefore_.push_back(text->text());
+    pacer_.WaitForNextFrame();
+    texts_.Before();
     const long long linesBefore = counter_.lines;
 
     const bool trace = traceAllocations_ && cpuSeconds;  // the measured frames only
@@ -188,11 +184,11 @@ class TrainingRig {
     if (trace) bench::StopAllocationTrace();
 
     quiet = counter_.lines == linesBefore;
-    for (std::size_t i = 0; i < texts_.size(); ++i) quiet = quiet && texts_[i]->text() == textsBefore_[i];
+    quiet = quiet && texts_.Unchanged();
     if (trace && quiet && allocations > 0) bench::WriteAllocationTrace(stderr);
     return std::chrono::duration<double>(end - start).count();
   }
-  void StartPacing() { next_ = Clock::now(); }
+  void StartPacing() { pacer_.Start(); }
   bool Live() const { return client_->ConnectionStatus() == "connected" && client_->LastMessageAgeMs() >= 0; }
   double TakeRecordingSeconds() { return recording_ ? recording_->TakeSeconds() : 0; }
 
@@ -213,12 +209,10 @@ class TrainingRig {
   vorn::ServiceRegistration headsetService_;
   LineCounter counter_;
   vantrel::VantrelVornWebSocketClient* client_ = nullptr;
-  std::vector<vorn::TextMesh*> texts_;
-  std::vector<std::string> textsBefore_;
-  bool busyBetweenFrames_;
+  bench::TextWatch texts_;
+  bench::FramePacer pacer_;
   // VANTREL_BENCH_TRACE_ALLOCATIONS=1 writes the call stacks of a quiet frame's allocations.
   const bool traceAllocations_ = std::getenv("VANTREL_BENCH_TRACE_ALLOCATIONS") != nullptr;
-  Clock::time_point next_;
   std::optional<bench::RelayRecording> recording_;
 };
 

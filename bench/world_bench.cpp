@@ -19,7 +19,6 @@
 #include <chrono>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -28,6 +27,7 @@
 #include "frame_tally.hpp"
 #include "relay_recording.hpp"
 #include "live_relay.hpp"
+#include "paced_frames.hpp"
 #include "android/clocks/device_clocks.hpp"
 #include "desktop/host/data_directory.hpp"
 #include "desktop/host/desktop_host.hpp"
@@ -46,7 +46,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double kFrameSeconds = 1.0 / 75;
+using bench::kFrameSeconds;
 
 // Counts the world's log lines as they reach the console (they are echoed there one by one).
 class LogLineCounter final : public vorn::ConsoleSink {
@@ -65,7 +65,7 @@ class WorldRig {
       : deviceClock_(android::CreateSystemDeviceClock()),
         directory_(data_.path()),
         host_(engine_, directory_, *deviceClock_, desktop::DesktopHostOptions{}),
-        busyBetweenFrames_(busyBetweenFrames) {
+        pacer_(busyBetweenFrames) {
     clockService_ = engine_.services().Provide<android::DeviceClock>(*deviceClock_);
     hostServices_ = desktop::ProvideHostServices(engine_.services(), host_);
     headset_ = xr::simulated::CreateSimulatedHeadset(
@@ -84,22 +84,18 @@ class WorldRig {
     client_ = engine_.scene().Find("VantrelRelay")->GetComponent<vantrel::VantrelVornWebSocketClient>();
     if (!withRuntime) engine_.scene().Find("VantrelRuntime")->GetComponent<vantrel::VantrelVornRuntime>()->SetEnabled(false);
     if (recording) recording_.emplace(data_ / "relay", *client_, *deviceClock_);
+    std::vector<const vorn::TextMesh*> texts;
     for (const char* name : {"BvpHeartRateText", "VantrelVrSessionTimerText"})
-      texts_.push_back(engine_.scene().Find(name)->GetComponent<vorn::TextMesh>());
+      texts.push_back(engine_.scene().Find(name)->GetComponent<vorn::TextMesh>());
+    texts_.Watch(std::move(texts));
   }
   ~WorldRig() { engine_.console().RemoveSink(&counter_); }
 
   // Waits, untimed, for the next frame's time on the 75 Hz grid, then runs the frame; returns
   // its duration. Counts the frame's main-thread allocations and whether it wrote or changed.
   double PacedFrame(std::uint64_t& allocations, bool& quiet) {
-    next_ += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kFrameSeconds));
-    if (busyBetweenFrames_)
-      while (Clock::now() < next_) {
-      }
-    else
-      std::this_thread::sleep_until(next_);
-    textsBefore_.clear();
-    for (const auto* text : texts_) textsBefore_.push_back(text->text());
+    pacer_.WaitForNextFrame();
+    texts_.Before();
     const long long linesBefore = counter_.lines;
 
     const std::uint64_t allocationsBefore = bench::ThreadAllocationCount();
@@ -110,11 +106,11 @@ class WorldRig {
     allocations = bench::ThreadAllocationCount() - allocationsBefore;
 
     quiet = counter_.lines == linesBefore;
-    for (std::size_t i = 0; i < texts_.size(); ++i) quiet = quiet && texts_[i]->text() == textsBefore_[i];
+    quiet = quiet && texts_.Unchanged();
     return std::chrono::duration<double>(end - start).count();
   }
 
-  void StartPacing() { next_ = Clock::now(); }
+  void StartPacing() { pacer_.Start(); }
   // Time spent in the recorder (the tap's copies and the hand-over) since the last call.
   double TakeRecordingSeconds() { return recording_ ? recording_->TakeSeconds() : 0; }
   bool Live() const { return client_->ConnectionStatus() == "connected" && client_->LastMessageAgeMs() >= 0; }
@@ -128,10 +124,8 @@ class WorldRig {
   std::unique_ptr<xr::Headset> headset_;
   LogLineCounter counter_;
   vantrel::VantrelVornWebSocketClient* client_ = nullptr;
-  std::vector<const vorn::TextMesh*> texts_;
-  std::vector<std::string> textsBefore_;
-  bool busyBetweenFrames_;
-  Clock::time_point next_;
+  bench::TextWatch texts_;
+  bench::FramePacer pacer_;
   std::optional<bench::RelayRecording> recording_;
   vorn::ServiceRegistration clockService_;
   desktop::DesktopHostServices hostServices_;
