@@ -16,6 +16,7 @@ namespace {
 
 namespace websocket = boost::beast::websocket;
 using testing::ClientHarness;
+using testing::RefusingPort;
 using testing::TestRelayServer;
 
 class ConnectionTest : public ::testing::Test {
@@ -126,8 +127,9 @@ TEST_F(ConnectionTest, MessageGrowingPastTheLimitFailsTheConnectionOnly) {
 }
 
 TEST(RefusedConnectionTest, EveryAttemptCountsAnErrorAndARetry) {
+  RefusingPort refusing;
   ClientHarness h;
-  h.client.Port = TestRelayServer::UnusedPort();
+  h.client.Port = refusing.port();
   h.Frame();
   ASSERT_TRUE(h.FramesUntil([&] { return h.client.ReconnectAttemptCount() >= 3; }));
   h.client.Shutdown();
@@ -139,8 +141,9 @@ TEST(RefusedConnectionTest, EveryAttemptCountsAnErrorAndARetry) {
 }
 
 TEST(RefusedConnectionTest, FirstFailureWaitsDisconnectedWithTheErrorKept) {
+  RefusingPort refusing;
   ClientHarness h;
-  h.client.Port = TestRelayServer::UnusedPort();
+  h.client.Port = refusing.port();
   h.client.ReconnectDelaySeconds = 600;
   h.Frame();
   ASSERT_TRUE(h.FramesUntil([&] { return h.client.ReconnectAttemptCount() == 1; }));
@@ -191,9 +194,10 @@ class ReconnectWaitTest : public ::testing::TestWithParam<DelayCase> {};
 
 TEST_P(ReconnectWaitTest, NextAttemptComesAfterTheWaitAndNotBefore) {
   MovedWaitClock clock;
+  RefusingPort refusing;
   ClientHarness h;
   clock.Attach(h.client);
-  h.client.Port = TestRelayServer::UnusedPort();
+  h.client.Port = refusing.port();
   h.client.ReconnectDelaySeconds = GetParam().setting;
   h.Frame();
   ASSERT_TRUE(h.FramesUntil([&] { return h.client.ReconnectAttemptCount() == 1; }));
@@ -204,9 +208,11 @@ TEST_P(ReconnectWaitTest, NextAttemptComesAfterTheWaitAndNotBefore) {
   EXPECT_EQ(h.client.ErrorCount(), 1);
   EXPECT_EQ(h.client.ConnectionStatus(), "disconnected");
 
+  // The loop counts the next retry only after the second attempt's failure is recorded, so
+  // waiting for the count sees both; the clock stays put, so the count stays at 2.
   clock.Set(GetParam().wait);
-  ASSERT_TRUE(h.FramesUntil([&] { return h.client.ErrorCount() == 2; }));
-  EXPECT_EQ(h.client.ReconnectAttemptCount(), 2);
+  ASSERT_TRUE(h.FramesUntil([&] { return h.client.ReconnectAttemptCount() == 2; }));
+  EXPECT_EQ(h.client.ErrorCount(), 2);
 }
 
 using std::chrono::milliseconds;
@@ -226,12 +232,13 @@ INSTANTIATE_TEST_SUITE_P(
 // attempt, and the loop starts again instead of leaving the status frozen.
 TEST(LoopFailureTest, IsCountedAndTheLoopStartsAgain) {
   std::atomic<int> reads{0};
+  RefusingPort refusing;
   ClientHarness h;
   h.client.SetWaitClock([&] {
     if (reads++ == 0) throw std::runtime_error("the clock broke");
     return std::chrono::steady_clock::now();
   });
-  h.client.Port = TestRelayServer::UnusedPort();
+  h.client.Port = refusing.port();
   h.client.ReconnectDelaySeconds = 600;
   h.Frame();
   // The refused connection, then the clock's failure as the wait begins; the loop starts again

@@ -25,10 +25,9 @@ TestRelayServer::TestRelayServer() : acceptor_(io_, tcp::endpoint(net::ip::make_
   port_ = acceptor_.local_endpoint().port();
 }
 
-std::uint16_t TestRelayServer::UnusedPort() {
-  net::io_context io;
-  tcp::acceptor probe(io, tcp::endpoint(net::ip::make_address("127.0.0.1"), 0));
-  return probe.local_endpoint().port();  // closed again when `probe` goes
+RefusingPort::RefusingPort() : socket_(io_, tcp::v4()) {
+  socket_.bind(tcp::endpoint(net::ip::make_address("127.0.0.1"), 0));
+  port_ = socket_.local_endpoint().port();
 }
 
 void TestRelayServer::RunUntil(const bool& done, const std::function<void()>& abort,

@@ -63,8 +63,6 @@ class TestRelayServer {
   std::uint16_t port() const { return port_; }
   // The next client connection; fails the test when none comes before the deadline.
   std::unique_ptr<Connection> Accept(bool handshake = true);
-  // A port on 127.0.0.1 where nothing listens.
-  static std::uint16_t UnusedPort();
 
  private:
   friend class Connection;
@@ -74,6 +72,19 @@ class TestRelayServer {
 
   boost::asio::io_context io_;
   boost::asio::ip::tcp::acceptor acceptor_;
+  std::uint16_t port_ = 0;
+};
+
+// A port on 127.0.0.1 that refuses every connection while this lives: it is bound and never
+// listens, so no other test's server can take it meanwhile (a port merely found free can be).
+class RefusingPort {
+ public:
+  RefusingPort();
+  std::uint16_t port() const { return port_; }
+
+ private:
+  boost::asio::io_context io_;
+  boost::asio::ip::tcp::socket socket_;
   std::uint16_t port_ = 0;
 };
 

@@ -84,7 +84,8 @@ TEST(RelaySceneFileTest, SettingsAndReferencesBindByFieldName) {
   vorn::Engine engine(&clock);
   vorn::ComponentRegistry registry;
   RegisterRelayComponents(registry);
-  const std::string port = std::to_string(testing::TestRelayServer::UnusedPort());
+  const testing::RefusingPort refusing;
+  const std::string port = std::to_string(refusing.port());
   vorn::Scene& scene = vorn::LoadSceneText(engine, registry, R"({"nodes": [
       {"name": "Relay", "components": [{"type": "VantrelVornWebSocketClient", "settings": {
         "Host": "127.0.0.1", "Port": )" + port + R"(, "Path": "signals", "ReconnectDelaySeconds": 2.5,
