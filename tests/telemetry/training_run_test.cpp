@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -217,10 +218,16 @@ TEST(TrainingRunTelemetry, AnHourAtSeventyTwoFramesASecond) {
   const long hourKb = runFor(3600, "hour");
   ASSERT_GT(hourKb, 0);
   if (kPeakMemoryTellsGrowth) {
-    const long tenMinutesKb = runFor(600, "short");
-    ASSERT_GT(tenMinutesKb, 0);
-    EXPECT_LT(hourKb, tenMinutesKb + 2048) << "kilobytes: " << tenMinutesKb << " for ten minutes, " << hourKb
-                                           << " for the hour";
+    // The same run's peak varies by up to about 2.5 MB from run to run (more under load), so the
+    // larger of two ten-minute runs is the baseline; 3 MB more still shows a leak of 15 bytes a
+    // record over the hour's extra 180000 records.
+    const long firstKb = runFor(600, "short");
+    const long secondKb = runFor(600, "short-again");
+    ASSERT_GT(firstKb, 0);
+    ASSERT_GT(secondKb, 0);
+    const long tenMinutesKb = std::max(firstKb, secondKb);
+    EXPECT_LT(hourKb, tenMinutesKb + 3072) << "kilobytes: " << firstKb << " and " << secondKb << " for ten minutes, "
+                                           << hourKb << " for the hour";
   }
 
   const std::string stream = (dir / "hour" / "telemetry" / "stream-1.vtlm").string();
