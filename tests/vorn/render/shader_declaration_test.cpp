@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../../support/temp_dir.hpp"
 #include "vorn/core/engine.hpp"
 #include "vorn/render/material.hpp"
 #include "vorn/render/shader_declaration.hpp"
@@ -98,18 +99,18 @@ TEST(ShaderRegistry, FindsResourceShadersByName) {
 }
 
 TEST(ShaderRegistry, MissingOrBrokenResourceIsAbsentAndReportedOnce) {
-  const auto root = std::filesystem::path(testing::TempDir()) / "shader_registry_roots";
+  const TempDir root;  // this process's own: another run of the test may be writing its file
   std::filesystem::create_directories(root / "shaders/Test");
   std::ofstream(root / "shaders/Test/Broken.glsl") << "uniform vec4 _Color = vec4(1, 2);\n";
   CapturingSink sink;
   ManualClock clock;
-  Engine engine{&clock, {root}};
+  Engine engine{&clock, {root.path()}};
   engine.console().AddSink(&sink);
 
   EXPECT_EQ(Shader::Find(engine, "Test/Broken"), nullptr);
   EXPECT_EQ(Shader::Find(engine, "Test/Broken"), nullptr);
   EXPECT_EQ(Shader::Find(engine, "Test/Missing"), nullptr);
-  EXPECT_EQ(Shader::Find(engine, "../shader_registry_roots/shaders/Test/Broken"), nullptr);
+  EXPECT_EQ(Shader::Find(engine, "../" + root.path().filename().string() + "/shaders/Test/Broken"), nullptr);
   ASSERT_EQ(sink.lines().size(), 1u);
   EXPECT_NE(sink.lines()[0].message.find("shaders/Test/Broken.glsl: line 1:"), std::string::npos)
       << sink.lines()[0].message;
