@@ -65,7 +65,15 @@ std::uint16_t RawRelay::ClientFrame::CloseCode() const {
 
 std::string RawRelay::ClientFrame::CloseReason() const { return payload.size() > 2 ? payload.substr(2) : std::string(); }
 
-RawRelay::RawRelay() { Listen(); }
+// Both sockets allow the shared address, and the listener binds while the holder does not
+// listen, which the kernel allows; sockets binding any free port pass over a port bound so.
+RawRelay::RawRelay() : portHolder_(io_) {
+  portHolder_.open(tcp::v4());
+  portHolder_.set_option(tcp::socket::reuse_address(true));
+  portHolder_.bind(tcp::endpoint(net::ip::make_address("127.0.0.1"), 0));
+  port_ = portHolder_.local_endpoint().port();
+  Listen();
+}
 RawRelay::~RawRelay() = default;
 
 void RawRelay::Listen() {
@@ -75,7 +83,6 @@ void RawRelay::Listen() {
   acceptor_->set_option(tcp::acceptor::reuse_address(true));
   acceptor_->bind(endpoint);
   acceptor_->listen();
-  port_ = acceptor_->local_endpoint().port();
 }
 
 void RawRelay::StopListening() { acceptor_.reset(); }

@@ -80,7 +80,8 @@ class RawRelay {
   std::uint16_t port() const { return port_; }
   // The next client connection, or none before the deadline.
   std::unique_ptr<Connection> Accept(std::chrono::milliseconds deadline = 5s);
-  // A relay that goes away and comes back on the same port.
+  // A relay that goes away and comes back on the same port; meanwhile connections are refused
+  // and no other test's socket can take the port.
   void StopListening();
   void Listen();
 
@@ -92,6 +93,9 @@ class RawRelay {
   bool RunUntil(const bool& done, std::chrono::milliseconds deadline, Cancel cancel);
 
   boost::asio::io_context io_;
+  // Bound to the port for the relay's whole life and never listening, so the port stays ours
+  // while the listener is closed (a port merely closed can be taken by any socket meanwhile).
+  boost::asio::ip::tcp::socket portHolder_;
   std::optional<boost::asio::ip::tcp::acceptor> acceptor_;
   std::uint16_t port_ = 0;
 };
