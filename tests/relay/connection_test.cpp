@@ -126,32 +126,6 @@ TEST_F(ConnectionTest, MessageGrowingPastTheLimitFailsTheConnectionOnly) {
   EXPECT_EQ(h.client.ReconnectAttemptCount(), 1);
 }
 
-TEST(RefusedConnectionTest, EveryAttemptCountsAnErrorAndARetry) {
-  RefusingPort refusing;
-  ClientHarness h;
-  h.client.Port = refusing.port();
-  h.Frame();
-  ASSERT_TRUE(h.FramesUntil([&] { return h.client.ReconnectAttemptCount() >= 3; }));
-  h.client.Shutdown();
-  EXPECT_EQ(h.client.ConnectionStatus(), "stopped");
-  EXPECT_EQ(h.client.ErrorCount(), h.client.ReconnectAttemptCount());
-  const std::string error = h.client.LastError();
-  EXPECT_EQ(error.rfind("WebSocketError: cannot connect to 127.0.0.1:", 0), 0u) << error;
-  EXPECT_NE(error.find("refused"), std::string::npos) << error;
-}
-
-TEST(RefusedConnectionTest, FirstFailureWaitsDisconnectedWithTheErrorKept) {
-  RefusingPort refusing;
-  ClientHarness h;
-  h.client.Port = refusing.port();
-  h.client.ReconnectDelaySeconds = 600;
-  h.Frame();
-  ASSERT_TRUE(h.FramesUntil([&] { return h.client.ReconnectAttemptCount() == 1; }));
-  EXPECT_EQ(h.client.ConnectionStatus(), "disconnected");
-  EXPECT_EQ(h.client.ErrorCount(), 1);
-  EXPECT_FALSE(h.client.LastError().empty());
-}
-
 // The wait between attempts, on a steady clock the test moves. The client reads it on every
 // look, so the test knows when the client has seen a time.
 class MovedWaitClock {
@@ -181,6 +155,45 @@ class MovedWaitClock {
   std::atomic<std::int64_t> now_{kStart};
   std::atomic<int> reads_{0};
 };
+
+// The client waits on a clock only the test moves, so between moves the loop holds still in
+// its wait and the counts can be compared exactly (with a running clock another attempt could
+// fail between the test's look and the shutdown).
+TEST(RefusedConnectionTest, EveryAttemptCountsAnErrorAndARetry) {
+  MovedWaitClock clock;
+  RefusingPort refusing;
+  ClientHarness h;
+  clock.Attach(h.client);
+  h.client.Port = refusing.port();
+  h.Frame();
+  const auto delay = VantrelVornWebSocketClient::ReconnectDelay(h.client.ReconnectDelaySeconds);
+  for (int retries = 1;; ++retries) {
+    ASSERT_TRUE(h.FramesUntil([&] { return h.client.ReconnectAttemptCount() == retries; }));
+    ASSERT_TRUE(clock.UntilSeen());  // waiting now, from the clock's time
+    EXPECT_EQ(h.client.ErrorCount(), retries);
+    if (retries == 3) break;
+    clock.Set(retries * delay);
+  }
+  h.client.Shutdown();
+  EXPECT_EQ(h.client.ConnectionStatus(), "stopped");
+  EXPECT_EQ(h.client.ErrorCount(), 3);
+  EXPECT_EQ(h.client.ReconnectAttemptCount(), 3);
+  const std::string error = h.client.LastError();
+  EXPECT_EQ(error.rfind("WebSocketError: cannot connect to 127.0.0.1:", 0), 0u) << error;
+  EXPECT_NE(error.find("refused"), std::string::npos) << error;
+}
+
+TEST(RefusedConnectionTest, FirstFailureWaitsDisconnectedWithTheErrorKept) {
+  RefusingPort refusing;
+  ClientHarness h;
+  h.client.Port = refusing.port();
+  h.client.ReconnectDelaySeconds = 600;
+  h.Frame();
+  ASSERT_TRUE(h.FramesUntil([&] { return h.client.ReconnectAttemptCount() == 1; }));
+  EXPECT_EQ(h.client.ConnectionStatus(), "disconnected");
+  EXPECT_EQ(h.client.ErrorCount(), 1);
+  EXPECT_FALSE(h.client.LastError().empty());
+}
 
 struct DelayCase {
   const char* name;
