@@ -1,4 +1,5 @@
 // The relay simulator's server with the real client.
+#include <algorithm>
 #include <thread>
 
 #include <boost/asio/io_context.hpp>
@@ -49,7 +50,11 @@ TEST_F(RelayServerTest, ClientsSeeLiveChangingSignals) {
   EXPECT_GT(first.heartRateReceivedAtEpochMs, 0);
   const auto samples = h.client.DrainRawSamples();
   ASSERT_GT(samples.size(), 60u);
-  EXPECT_NE(samples.front().rawBvp, samples.back().rawBvp);
+  // Not first against last: which samples those are depends on when the client joined, and
+  // the pulse wave comes back to the same value now and then.
+  const auto [low, high] = std::minmax_element(samples.begin(), samples.end(),
+                                               [](const auto& a, const auto& b) { return a.rawBvp < b.rawBvp; });
+  EXPECT_LT(low->rawBvp, high->rawBvp);
   EXPECT_LT(samples.front().sampleTimeMs, samples.back().sampleTimeMs);
 }
 
