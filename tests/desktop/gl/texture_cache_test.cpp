@@ -96,7 +96,9 @@ TEST_F(TextureCacheTest, AtlasFilledGlyphByGlyphReadsBackAsAWholeUpload) {
       text.SetText(std::string(1, letter));
       const std::uint64_t before = atlas.version();
       Frame();
-      if (letter < '1' || letter > '9') ASSERT_GT(atlas.version(), before) << letter << ": not added to the atlas";
+      if (letter < '1' || letter > '9') {
+        ASSERT_GT(atlas.version(), before) << letter << ": not added to the atlas";
+      }
       cache->Get(atlas);
     }
   }
