@@ -1,10 +1,13 @@
 // The training summary built from the session: known answers for a session whose figures are
 // known, the wording of every shipped report, read back by the review card's own reader; and
-// the program answering the summary with its own run's figures.
+// the program answering the summary with its own run's figures, in the interface's language.
 #include "report/review_report.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <regex>
 
 #include <boost/json.hpp>
@@ -154,5 +157,52 @@ TEST(SessionReviewReport, IsWhatTheProgramsSummaryShows) {
   ASSERT_TRUE(preview.is_string()) << *vorn::ReadTextFile(dir / "preview.log");
   EXPECT_TRUE(std::string(preview.as_string()).ends_with("assets/host/training_report.json")) << preview;
 }
+
+// A language without a report of its own: the program's summary speaks the catalogue's words
+// for it, as the rest of the interface does (English, the control, is the shipped report). Only
+// abbreviations (no lower-case letter, as "RMSSD") may stay as the English report has them.
+class SummaryInCatalogueLanguage : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(SummaryInCatalogueLanguage, EveryVisibleTextIsTheCataloguesTranslation) {
+  const std::string& language = GetParam();
+  std::map<std::string, json::object> catalogue;
+  const json::value entries = json::parse(*vorn::ReadTextFile(VANTREL_ASSETS_DIR "/PicoUiCatalog.json")).at("entries");
+  for (const auto& entry : entries.as_array())
+    catalogue[std::string(entry.as_object().at("en").as_string())] = entry.as_object();
+  const auto expected = [&](const json::value& english) -> std::string {
+    const std::string text(english.as_string());
+    const bool abbreviation = std::none_of(text.begin(), text.end(), [](unsigned char c) { return std::islower(c); });
+    if (language == "en" || abbreviation) return text;
+    EXPECT_TRUE(catalogue.count(text)) << "the catalogue has no entry for \"" << text << "\"";
+    return catalogue.count(text) ? std::string(catalogue[text].at(language).as_string()) : text;
+  };
+
+  TempDir dir;
+  const std::string command = std::string(VANTREL_BINARY_DIR) + "/apps/vantrel/vantrel run training --seconds 4 " +
+                              "--session-seconds 2 --no-progress --language " + language + " --data-dir " +
+                              (dir / "data").string() + " >" + (dir / "run.log").string() + " 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << *vorn::ReadTextFile(dir / "run.log");
+  const auto built = vorn::ReadTextFile(dir / "data/report/training-summary.json");
+  ASSERT_TRUE(built) << *vorn::ReadTextFile(dir / "run.log");
+  const json::object report = json::parse(*built).as_object();
+  const json::object english = json::parse(Asset("training_report.json")).as_object();
+
+  for (const char* key : {"title", "scoreLabel", "noScore", "baselineLabel", "trainingLabel", "next", "done"})
+    EXPECT_EQ(report.at(key).as_string(), expected(english.at(key))) << key;
+  const auto& page = report.at("pages").as_array()[0].as_object();
+  const auto& englishPage = english.at("pages").as_array()[0].as_object();
+  EXPECT_EQ(page.at("title").as_string(), expected(englishPage.at("title")));
+  std::vector<std::string> labels, expectedLabels;
+  for (const auto& row : page.at("rows").as_array()) labels.emplace_back(row.as_object().at("label").as_string());
+  for (const auto& row : englishPage.at("rows").as_array())
+    if (row.as_object().contains("measure")) expectedLabels.push_back(expected(row.as_object().at("label")));
+  EXPECT_EQ(labels, expectedLabels);
+  const std::string note(page.at("note").as_string());
+  EXPECT_TRUE(note.starts_with(expected(english.at("baselineLabel")) + ": 0:00-")) << note;
+  EXPECT_NE(note.find(" · " + expected(english.at("trainingLabel")) + ": "), std::string::npos) << note;
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SummaryInCatalogueLanguage, ::testing::Values("en", "ru", "es", "fr"),
+                         [](const auto& info) { return info.param; });
 
 }  // namespace
