@@ -174,7 +174,10 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"MissingReviewReport", "training", "--review-report {files}/nope.json", 2,
                 "/nope.json: cannot be read: No such file or directory"},
         Failure{"ReviewReportFolder", "review", "--review-report {files}", 2, ": is a folder, not a report file"},
-        Failure{"UnknownOption", "test_rig", "--bogus", 2, "--bogus"}),
+        Failure{"UnknownOption", "test_rig", "--bogus", 2, "--bogus"},
+        // The host would take any other code as Hebrew: a typo must not give a right-to-left interface.
+        Failure{"LanguageInCapitals", "test_rig", "--language EN", 2, "--language: EN not in {en,he,iw,ar,ru,es,fr}"},
+        Failure{"LanguageWithRegion", "test_rig", "--language en-US", 2, "en-US not in {en,he,iw,ar,ru,es,fr}"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(RunCommand, AReviewReportThatDoesNotFitIsNamedAtTheStartAndOnceWhenShown) {

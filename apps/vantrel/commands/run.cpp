@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "command.hpp"
+#include "commands/language_option.hpp"
 #include "render_options.hpp"
 #include "run_options.hpp"
 #include "scene_run.hpp"
@@ -106,7 +107,9 @@ const CommandRegistration registration("run", [](CLI::App& parent, int& exitCode
   cmd->add_option("--session-started-ago", o.run.sessionStartedAgo,
                   "Sets vantrel_session_started_ms to that many seconds before the start")
       ->check(CLI::NonNegativeNumber);
-  cmd->add_option("--language", o.run.host.uiLanguage, "The host's interface language (getUiLanguage)")->capture_default_str();
+  cmd->add_option("--language", o.run.host.uiLanguage, "The host's interface language (getUiLanguage)")
+      ->capture_default_str()
+      ->check(InterfaceLanguage());
   cmd->add_option("--pref", o.run.preferences,
                   "Shared preference FILE.KEY=VALUE written before the start; true/false and integers keep their type; "
                   "FILE.KEY:TYPE=VALUE gives it (string, boolean, int, long, float) (repeatable)");

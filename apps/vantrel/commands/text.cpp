@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "command.hpp"
+#include "commands/language_option.hpp"
 #include "commands/text_picture.hpp"
 #include "resource_roots.hpp"
 #include "text/pico_localization.hpp"
@@ -93,7 +94,7 @@ const CommandRegistration registration("text", [](CLI::App& parent, int& exitCod
   static bool label = false;
   cmd->add_option("--language,--lang", options.language, "Interface language (as vantrel run --language)")
       ->required()
-      ->check(CLI::IsMember({"en", "he", "iw", "ar", "ru", "es", "fr"}));
+      ->check(InterfaceLanguage());
   auto* labelFlag = cmd->add_flag("--label", label, "Translate, then convert for display (the default)");
   auto* logicalFlag = cmd->add_flag("--logical", logical, "Only translate: the catalogue text in logical order");
   auto* visualFlag = cmd->add_flag("--visual", visual, "Only convert: TEXT is taken as logical text");
