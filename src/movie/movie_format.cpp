@@ -108,4 +108,8 @@ float PicoMovieFormat::EyeAspect(int width, int height, std::string_view mode) {
   return aspect;
 }
 
+std::string_view PicoMovieFormat::Refusal(int width, int height) {
+  return width <= 0 || height <= 0 ? "Invalid video dimensions" : "";
+}
+
 }  // namespace vantrel

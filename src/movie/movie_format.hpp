@@ -16,6 +16,9 @@ class PicoMovieFormat {
   static std::pair<int, int> TextureSize(int width, int height, int maximum);
   // Width over height of the picture one eye sees.
   static float EyeAspect(int width, int height, std::string_view mode);
+  // Why a prepared movie of this pixel size cannot be shown (a sound-only file prepares as
+  // 0 x 0); empty when it can.
+  static std::string_view Refusal(int width, int height);
 };
 
 }  // namespace vantrel

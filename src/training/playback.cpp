@@ -40,8 +40,8 @@ void PicoPanoramicTraining::Prepared(vorn::VideoPlayer& player) {
   const int width = player.width();
   const int height = player.height();
   engine().console().Log(fmt::format("[PicoMovie] Prepared {}x{} duration={}", width, height, player.length()));
-  if (width <= 0 || height <= 0) {
-    MovieFailed(Label("No readable video track", "אין ערוץ וידאו שניתן לקרוא"), "Invalid video dimensions");
+  if (const std::string_view refusal = PicoMovieFormat::Refusal(width, height); !refusal.empty()) {
+    MovieFailed(Label("No readable video track", "אין ערוץ וידאו שניתן לקרוא"), refusal);
     return;
   }
   const std::string format = PicoMovieFormat::Resolve(movieUrl, width, height, requestedProjection);

@@ -1,5 +1,6 @@
 // `vantrel media info FILE`: what a person preparing content needs to know about a movie,
-// found out by preparing it with the engine's own player.
+// found out by preparing it with the engine's own player and decoding its first picture; a
+// movie the training would refuse is refused here too, for the same reason.
 #include <boost/json/object.hpp>
 #include <fmt/format.h>
 
@@ -25,19 +26,29 @@ struct Prepared {
   double length = 0;
 };
 
-// Prepares `url` and waits for the player's answer; the error text when it cannot.
+// Prepares `url` as the training does and decodes its first picture, which the training needs
+// before it counts the movie as playing; the error text when that fails, in the player's or
+// the training's words.
 std::optional<Prepared> Prepare(const std::string& url, std::string& error) {
   vorn::Engine engine;
   vorn::VideoPlayer& player = engine.NewScene("media").CreateNode("Movie").AddComponent<vorn::VideoPlayer>();
   player.playOnAwake = false;
   player.audioOutputMode = vorn::VideoAudioOutputMode::None;
+  player.renderMode = vorn::VideoRenderMode::APIOnly;  // the picture is needed, not a texture of it
+  player.sendFrameReadyEvents = true;
   player.url = url;
-  std::optional<Prepared> result;
+  std::optional<Prepared> prepared;
   bool answered = false;
   player.prepareCompleted.Subscribe([&](vorn::VideoPlayer& p) {
-    result = Prepared{p.width(), p.height(), p.length()};
-    answered = true;
+    prepared = Prepared{p.width(), p.height(), p.length()};
+    if (const std::string_view refusal = PicoMovieFormat::Refusal(p.width(), p.height()); !refusal.empty()) {
+      error = fmt::format("{}: {} ({} x {})", url, refusal, p.width(), p.height());
+      answered = true;
+      return;
+    }
+    p.Play();
   });
+  player.frameReady.Subscribe([&](vorn::VideoPlayer&, std::int64_t) { answered = true; });
   player.errorReceived.Subscribe([&](vorn::VideoPlayer&, const std::string& message) {
     error = message;
     answered = true;
@@ -46,13 +57,14 @@ std::optional<Prepared> Prepare(const std::string& url, std::string& error) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPrepareSeconds);
   while (!answered) {
     if (std::chrono::steady_clock::now() > deadline) {
-      error = fmt::format("{} did not open within {} s", url, kPrepareSeconds);
+      error = fmt::format("{} did not {} within {} s", url, prepared ? "show a picture" : "open", kPrepareSeconds);
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     engine.Step();
   }
-  return result;
+  if (!error.empty()) return std::nullopt;
+  return prepared;
 }
 
 int RunInfo(const std::string& file, const std::string& projection, bool json) {
@@ -78,7 +90,7 @@ int RunInfo(const std::string& file, const std::string& projection, bool json) {
     return kExitOk;
   }
   fmt::print("file:        {}\n", file);
-  fmt::print("size:        {} x {} pixels{}\n", width, height, width <= 0 ? " (no video track)" : "");
+  fmt::print("size:        {} x {} pixels\n", width, height);
   fmt::print("length:      {:.3f} s\n", length);
   fmt::print("format:      {} (requested: {})\n", format, projection);
   fmt::print("texture:     {} x {} (limit {})\n", textureWidth, textureHeight, kTextureLimit);
