@@ -105,6 +105,11 @@ TEST_F(RunCommand, TheSampleMovieIsPutInPlaceOnlyWhenTheTrainingWillPlayIt) {
   EXPECT_EQ(mistyped.output.find(sample), std::string::npos) << mistyped.output;  // the training plays nothing then
   EXPECT_FALSE(std::filesystem::exists(data_ / "sdcard" / "Android"));
   std::filesystem::remove(data_ / "shared_prefs" / "pico_movie.xml");
+  // A bad option ends the run before the movie is copied or said.
+  const Outcome badSet = Run("training --frames 1 --set Nope.Field=1");
+  EXPECT_EQ(badSet.exitCode, 2) << badSet.output;
+  EXPECT_EQ(badSet.output.find(sample), std::string::npos) << badSet.output;
+  EXPECT_FALSE(std::filesystem::exists(data_ / "sdcard" / "Android"));
   const Outcome plain = Run("training --frames 1");
   EXPECT_NE(plain.output.find(sample), std::string::npos) << plain.output;
   EXPECT_TRUE(std::filesystem::exists(data_ / "sdcard" / "Android"));
@@ -160,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "", 3, "/nodes/0/components/0/settings/Head (node Rig, HeadsetCameraRig.Head): dangling reference"},
         Failure{"UnknownComponent", R"({"nodes": [{"name": "A", "components": [{"type": "NoSuchThing"}]}]})", "", 3,
                 "/nodes/0/components/0/type: unknown component type \"NoSuchThing\""},
-        Failure{"MissingScene", "no_such_scene", "", 3, "no_such_scene.json: /: cannot read the file"},
+        Failure{"MissingScene", "no_such_scene", "", 3, "no_such_scene.json: cannot read the file"},
         Failure{"BadRelay", "test_rig", "--relay http://h:1/p", 2, "--relay: invalid URI 'http://h:1/p': it does not start with ws://"},
         Failure{"BadRelayPort", "test_rig", "--relay ws://h:x/p", 2, "--relay: invalid URI 'ws://h:x/p': the port is not a decimal number"},
         Failure{"BadSet", "test_rig", "--set PicoEyeTrackingStatus.EnableEyeTracking=maybe", 2,

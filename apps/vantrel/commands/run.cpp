@@ -65,6 +65,9 @@ int RunScene(RunCommandOptions& o) {
   std::unique_ptr<RunRenderer> renderer;
   if (int code = AttachRenderer(scene, run.scene.stem().string(), o.render, renderer); code != kExitOk) return code;
   if (int code = scene.Prepare(); code != kExitOk) return code;  // the preferences are written from here on
+  // The scene and its --set options are checked before the movie is put in place and said: the
+  // training looks for its movie only when it starts.
+  if (int code = scene.Load(); code != kExitOk) return code;
   if (!o.projection.empty()) {
     try {
       WriteTrainingProjection(scene.dataDirectory(), o.projection);
@@ -82,7 +85,6 @@ int RunScene(RunCommandOptions& o) {
       return kExitFailure;
     }
   }
-  if (int code = scene.Load(); code != kExitOk) return code;
   const int code = scene.Run(AfterFrameHook(renderer.get()));
   renderer.reset();  // its last pictures are written before the outputs are listed
   scene.PrintOutputs();

@@ -7,7 +7,7 @@
 namespace vorn {
 
 SceneFileError::SceneFileError(std::string file, std::string place, std::string problem)
-    : std::runtime_error(file + ": " + place + ": " + problem),
+    : std::runtime_error(file + ": " + (place.empty() ? "" : place + ": ") + problem),
       file_(std::move(file)),
       place_(std::move(place)),
       problem_(std::move(problem)) {}
@@ -42,7 +42,7 @@ Scene& LoadSceneText(Engine& engine, const ComponentRegistry& registry, std::str
 Scene& LoadSceneFile(Engine& engine, const ComponentRegistry& registry, const std::filesystem::path& file,
                      const SceneLoadOptions& options, SceneFileIndex* index) {
   const auto text = ReadTextFile(file);
-  if (!text) throw SceneFileError(file.string(), "/", "cannot read the file");
+  if (!text) throw SceneFileError(file.string(), "", "cannot read the file");
   return LoadSceneText(engine, registry, *text, file.string(), options, index);
 }
 

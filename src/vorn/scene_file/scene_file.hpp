@@ -19,7 +19,8 @@ class Scene;
 
 // `what()` is "FILE: PLACE: PROBLEM"; the place is a JSON pointer into the file, followed for
 // a component setting by the node path and the field ("/nodes/0/components/1/settings/Port
-// (node World/Relay, VantrelVornWebSocketClient.Port)"), or a line and column for bad JSON.
+// (node World/Relay, VantrelVornWebSocketClient.Port)"), or a line and column for bad JSON;
+// a file that cannot be read has none ("FILE: PROBLEM").
 class SceneFileError : public std::runtime_error {
  public:
   SceneFileError(std::string file, std::string place, std::string problem);
