@@ -1,10 +1,11 @@
 // EDF+ through EDFlib: every signal on a regular grid (data records of one second), the events
 // and breathing phases as annotations. EDF has no irregular signals and no gaps, so a signal
 // holds its last value until its next sample, and the irregular streams (beat intervals,
-// telemetry) are held on a grid of their own rate.
+// telemetry) are held on a grid at least as fine as their samples come.
 #include <edflib.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 
@@ -55,15 +56,61 @@ EdfSignal Hold(const ExportStream& s, std::size_t c, int rate, int seconds, std:
   return e;
 }
 
+double Parse(const std::string& text) {
+  double v = 0;
+  std::from_chars(text.data(), text.data() + text.size(), v);
+  return v;
+}
+
+// The header's 8-character text of a range end: the value itself where it fits, else rounded
+// outwards (down for the minimum, up for the maximum) so that the range still holds every sample.
+std::string RangeText(double v, bool up) {
+  constexpr std::size_t kWidth = 8;
+  // Beyond what the field holds: its widest value; EDFlib clips the samples to it.
+  if (!std::isfinite(v)) return up ? "99999999" : "-9999999";
+  if (std::string shortest = fmt::format("{}", v); shortest.size() <= kWidth && shortest.find('e') == std::string::npos)
+    return shortest;
+  for (int decimals = 7; decimals >= 0; --decimals) {
+    std::string text = fmt::format("{:.{}f}", v, decimals);
+    if (text.size() > kWidth) continue;
+    const double step = std::pow(10.0, -decimals);
+    const double rounded = Parse(text);
+    if (up ? rounded < v : rounded > v) text = fmt::format("{:.{}f}", rounded + (up ? step : -step), decimals);
+    if (text.size() > kWidth) continue;
+    if (text.find('.') != std::string::npos) text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.') text.pop_back();
+    return text;
+  }
+  return up ? "99999999" : "-9999999";
+}
+
+// What to hand EDFlib so that its header shows `text`: it writes the digits of the value it is
+// given and cuts the rest off, and 2.28 as a double lies just below 2.28.
+double ForEdflib(const std::string& text) {
+  const double v = Parse(text);
+  return text.find('.') == std::string::npos ? v : v * (1 + 1e-12);
+}
+
+// An irregular stream's grid is never coarser than its samples come: whole hertz at or above
+// both its mean rate and the rate of its typical spacing (samples timed by arrival come in
+// frames, closer than their mean rate; telemetry on its 60 Hz ticks with skips keeps 60 Hz),
+// and at least 4 Hz, the rate HRV programs resample a tachogram of beat intervals at.
+int IrregularGridRate(const ExportStream& s) {
+  const double mean = MeanRate(s.times);
+  const double gap = TypicalGap(s.times);
+  // Spacings far below the mean's are bursts, not how finely the stream was sampled.
+  const double rate = gap > 0 ? std::max(mean, std::min(1 / gap, 2 * mean)) : mean;
+  // A rate a hair above whole hertz keeps that hertz: clocks differ by up to 0.1 %.
+  return std::max(4, static_cast<int>(std::ceil(rate * 0.999)));
+}
+
 }  // namespace
 
 void WriteEdf(const ExportData& data, const std::filesystem::path& file) {
   const int seconds = std::max(1, static_cast<int>(std::ceil(data.durationSeconds)));
   std::vector<EdfSignal> signals;
   for (const ExportStream& s : data.streams) {
-    // Irregular streams go on the grid of their typical rate: telemetry at 60 Hz, beats at 4 Hz
-    // (the rate HRV programs resample a tachogram at).
-    const int rate = s.nominalRate > 0 ? static_cast<int>(s.nominalRate) : s.name == "telemetry" ? 60 : 4;
+    const int rate = s.nominalRate > 0 ? static_cast<int>(s.nominalRate) : IrregularGridRate(s);
     for (std::size_t c = 0; c < s.channels.size(); ++c) {
       if (s.name == "telemetry" && s.channels[c].label.starts_with("head_q")) continue;  // kept in XDF and CSV
       signals.push_back(Hold(s, c, rate, seconds, s.channels.size() == 1 ? s.name : s.channels[c].label));
@@ -85,8 +132,8 @@ void WriteEdf(const ExportData& data, const std::filesystem::path& file) {
   ok = ok && edf_set_equipment(handle, "Vantrel VR core") == 0;
   for (int i = 0; i < static_cast<int>(signals.size()); ++i) {
     const EdfSignal& s = signals[static_cast<std::size_t>(i)];
-    ok = ok && edf_set_samplefrequency(handle, i, s.rate) == 0 && edf_set_physical_maximum(handle, i, s.max) == 0 &&
-         edf_set_physical_minimum(handle, i, s.min) == 0 && edf_set_digital_maximum(handle, i, 32767) == 0 &&
+    ok = ok && edf_set_samplefrequency(handle, i, s.rate) == 0 && edf_set_physical_maximum(handle, i, ForEdflib(RangeText(s.max, true))) == 0 &&
+         edf_set_physical_minimum(handle, i, ForEdflib(RangeText(s.min, false))) == 0 && edf_set_digital_maximum(handle, i, 32767) == 0 &&
          edf_set_digital_minimum(handle, i, -32768) == 0 && edf_set_label(handle, i, s.label.c_str()) == 0 &&
          edf_set_physical_dimension(handle, i, s.unit.c_str()) == 0;
   }

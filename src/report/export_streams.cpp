@@ -36,21 +36,42 @@ std::string PhaseName(int phase) {
   }
 }
 
+// The spacings between distinct times.
+std::vector<double> Gaps(const std::vector<double>& times) {
+  std::vector<double> gaps;
+  for (std::size_t i = 1; i < times.size(); ++i)
+    if (times[i] > times[i - 1]) gaps.push_back(times[i] - times[i - 1]);
+  return gaps;
+}
+
+double Median(std::vector<double> values) {
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+  return values[values.size() / 2];
+}
+
 }  // namespace
+
+double MeanRate(const std::vector<double>& times) {
+  // A repeated stamp is one sample sent twice, not a faster rate.
+  const std::size_t distinct = Gaps(times).size();
+  return distinct == 0 ? 0 : static_cast<double>(distinct) / (times.back() - times.front());
+}
+
+double TypicalGap(const std::vector<double>& times) {
+  const std::vector<double> gaps = Gaps(times);
+  return gaps.empty() ? 0 : Median(gaps);
+}
 
 double NominalRate(const std::vector<double>& times) {
   if (times.size() < 3) return 0;
-  std::vector<double> gaps;
-  for (std::size_t i = 1; i < times.size(); ++i) gaps.push_back(times[i] - times[i - 1]);
-  std::vector<double> sorted = gaps;
-  std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
-  const double typical = sorted[sorted.size() / 2];
-  if (!(typical > 0)) return 0;
+  const std::vector<double> gaps = Gaps(times);
+  if (gaps.size() < 2) return 0;
+  const double typical = Median(gaps);
   const auto steady = std::count_if(gaps.begin(), gaps.end(), [&](double g) { return std::abs(g - typical) <= 0.25 * typical; });
   if (static_cast<double>(steady) < 0.9 * static_cast<double>(gaps.size())) return 0;
   // The mean rate, not the typical gap's: gaps of times in whole milliseconds alternate
   // (15 and 16 ms at 64 Hz).
-  return std::max(1.0, std::round(static_cast<double>(times.size() - 1) / (times.back() - times.front())));
+  return std::max(1.0, std::round(MeanRate(times)));
 }
 
 ExportData BuildExportData(const Session& session, const Analysis& analysis) {

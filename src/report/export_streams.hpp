@@ -43,9 +43,15 @@ struct ExportData {
 
 ExportData BuildExportData(const Session& session, const Analysis& analysis);
 
-// The nominal rate of samples at these times: the rate of their typical spacing when nearly
-// all spacings keep to it, rounded to whole hertz; 0 (irregular) otherwise.
+// The nominal rate of samples at these times: their mean rate rounded to whole hertz when
+// nearly all spacings keep to the typical one; 0 (irregular) otherwise. A repeated stamp (a
+// message sent twice) counts neither as a spacing nor towards the rate.
 double NominalRate(const std::vector<double>& times);
+// Samples a second between the first time and the last, repeated stamps not counted; 0 when
+// the times do not span any time.
+double MeanRate(const std::vector<double>& times);
+// The median spacing between distinct times; 0 without any.
+double TypicalGap(const std::vector<double>& times);
 
 // Each throws ExportError when its file cannot be written.
 class ExportError : public std::runtime_error {

@@ -168,7 +168,8 @@ class RelayReader {
     }
 
     // The sender's clock serves when it runs with the arrivals: then its steady steps time the
-    // samples better than arrival does (messages arrive by frame, in bursts).
+    // samples better than arrival does (messages arrive by frame, in bursts). A few value
+    // messages without a sample time (a faulty sender's) do not take that from the others.
     std::int64_t offset = std::numeric_limits<std::int64_t>::max();
     std::int64_t spread = 0;
     std::int64_t withSender = 0;
@@ -183,8 +184,23 @@ class RelayReader {
     }
     for (const Timed& t : times)
       if (t.senderMs) spread = std::max(spread, t.arrivalMs - *t.senderMs - offset);
-    out.senderTimed = withSender >= 10 && withSender == static_cast<std::int64_t>(times.size()) && monotonic &&
-                      spread <= kMaxSenderSpreadMs;
+    out.senderTimed = withSender >= 10 &&
+                      static_cast<double>(withSender) >= kSenderTimedShare * static_cast<double>(times.size()) &&
+                      monotonic && spread <= kMaxSenderSpreadMs;
+    if (out.senderTimed) {
+      // One without takes the time of the message before it (the first ones, of the first
+      // with): on one clock with the rest, and in the order they came.
+      std::optional<std::int64_t> last;
+      for (const Timed& t : times)
+        if (t.senderMs) {
+          last = t.senderMs;
+          break;
+        }
+      for (Timed& t : times) {
+        if (!t.senderMs) t.senderMs = last;
+        last = t.senderMs;
+      }
+    }
     const auto seconds = [&](std::size_t index) {
       const Timed& t = times[index];
       const std::int64_t ms = out.senderTimed ? *t.senderMs + offset : t.arrivalMs;
@@ -211,6 +227,8 @@ class RelayReader {
   // Sender and receiver clocks may drift apart by this much over a session before arrival
   // times are taken instead (100 ppm over an hour is 360 ms).
   static constexpr std::int64_t kMaxSenderSpreadMs = 2000;
+  // The share of value messages that must carry the sender's sample time for it to serve.
+  static constexpr double kSenderTimedShare = 0.95;
 
   vorn::Engine engine_;
   VantrelVornWebSocketClient& client_;

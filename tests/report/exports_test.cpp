@@ -3,8 +3,10 @@
 #include <edflib.h>
 #include <xdf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -17,6 +19,7 @@
 namespace {
 
 using namespace vantrel::report;
+using vantrel::report::testing::FixtureOptions;
 using vantrel::report::testing::SessionFixture;
 
 class Exports : public ::testing::Test {
@@ -114,6 +117,20 @@ TEST_F(Exports, EdfPlusReadsBackThroughEdflibWithItsAnnotations) {
   ASSERT_TRUE(signals.count("pulse"));
   ASSERT_TRUE(signals.count("heart_rate"));
   ASSERT_TRUE(signals.count("pupil"));
+  // Physical ranges are the signals' own, as near as the header's 8 characters hold them and
+  // never inside them (2.28 written as 2.279999 would cut the top sample off).
+  for (const ExportStream& s : data_->streams) {
+    if (s.channels.size() != 1) continue;
+    SCOPED_TRACE(s.name);
+    double lo = s.values.front(), hi = lo;
+    for (double v : s.values) lo = std::min(lo, v), hi = std::max(hi, v);
+    if (lo == hi) lo -= 1, hi += 1;  // a flat signal gets a range around it
+    const edf_param_struct& p = header.signalparam[signals.at(s.name)];
+    EXPECT_LE(p.phys_min, lo);
+    EXPECT_GE(p.phys_max, hi);
+    EXPECT_NEAR(p.phys_min, lo, 1e-5 * std::max(1.0, std::abs(lo)));
+    EXPECT_NEAR(p.phys_max, hi, 1e-5 * std::max(1.0, std::abs(hi)));
+  }
   const int pulse = signals["pulse"];
   EXPECT_EQ(header.signalparam[pulse].smp_in_datarecord, 64);
   // The pulse wave's samples at their grid: the fixture sends 2048 + i % 100.
@@ -160,6 +177,116 @@ TEST_F(Exports, CsvTablesAndTheRrFile) {
   for (std::string line; std::getline(rr, line);) intervals.push_back(std::stod(line));
   ASSERT_EQ(intervals.size(), fixture_->beats().size());
   for (std::size_t i = 0; i < intervals.size(); ++i) EXPECT_EQ(intervals[i], fixture_->beats()[i].rrMs) << i;
+}
+
+// Times of a stream the relay sent at 64 Hz, as they reach the session.
+std::vector<double> SixtyFourHz(const std::function<void(int, std::vector<double>&)>& add) {
+  std::vector<double> times;
+  for (int i = 0; i < 640; ++i) add(i, times);
+  return times;
+}
+double InWholeMs(double t) { return std::round(t * 1000) / 1000; }
+
+TEST(NominalRate, ToleratesRepeatsAndJitterButNotBursts) {
+  struct Case {
+    const char* name;
+    std::vector<double> times;
+    double rate;
+  };
+  std::vector<double> scattered{0};
+  for (int i = 1; i < 640; ++i) scattered.push_back(scattered.back() + 0.001 * (8 + i * 7 % 17));
+  const Case cases[] = {
+      {"steady, in whole milliseconds", SixtyFourHz([](int i, auto& t) { t.push_back(InWholeMs(i / 64.0)); }), 64},
+      {"every 25th sent twice",
+       SixtyFourHz([](int i, auto& t) {
+         t.push_back(InWholeMs(i / 64.0));
+         if (i % 25 == 0) t.push_back(t.back());
+       }),
+       64},
+      {"one sampled 10 ms late", SixtyFourHz([](int i, auto& t) { t.push_back(InWholeMs(i / 64.0 + (i == 300 ? 0.01 : 0))); }), 64},
+      // Timed by arrival in 75 Hz frames: the gaps are one frame or two, nothing near 1/64 s.
+      {"arriving by 75 Hz frames", SixtyFourHz([](int i, auto& t) { t.push_back(std::ceil((i / 64.0 + 0.004) * 75) / 75); }), 0},
+      {"gaps anywhere from 8 to 24 ms", scattered, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NominalRate(c.times), c.rate) << c.name;
+}
+
+// An irregular stream on the EDF grid: a pulse wave timed by arrival in 75 Hz frames.
+TEST(EdfExport, AnIrregularStreamKeepsEverySampleAndItsOwnRange) {
+  constexpr double kValues[] = {2.28, 9.68, 5.5};
+  ExportData data;
+  data.startEpochMs = 1'800'000'000'000;  // EDF dates begin in 1985
+  data.durationSeconds = 10;
+  ExportStream s{"pulse", "relay", 0, {{"pulse", "counts"}}, {}, {}};
+  for (int i = 0; i < 640; ++i) {
+    s.times.push_back(std::ceil((i / 64.0 + 0.004) * 75) / 75);
+    s.values.push_back(kValues[i % 3]);
+  }
+  s.nominalRate = NominalRate(s.times);
+  ASSERT_EQ(s.nominalRate, 0);
+  data.streams.push_back(s);
+  const TempDir out;
+  const auto file = out / "irregular.edf";
+  WriteEdf(data, file);
+
+  edf_hdr_struct header{};
+  ASSERT_EQ(edfopen_file_readonly(file.c_str(), &header, EDFLIB_DO_NOT_READ_ANNOTATIONS), 0) << header.filetype;
+  ASSERT_EQ(header.edfsignals, 1);
+  const edf_param_struct& p = header.signalparam[0];
+  EXPECT_GE(p.smp_in_datarecord, 64);
+  EXPECT_LE(p.smp_in_datarecord, 80);
+  // EDFlib's own reading of the text: 2.279999 would be a millionth off.
+  EXPECT_NEAR(p.phys_min, 2.28, 1e-9);
+  EXPECT_NEAR(p.phys_max, 9.68, 1e-9);
+  std::vector<double> grid(static_cast<std::size_t>(p.smp_in_file));
+  ASSERT_EQ(edfread_physical_samples(header.handle, 0, static_cast<int>(grid.size()), grid.data()), static_cast<int>(grid.size()));
+  edfclose_file(header.handle);
+  // Each sample differs from the one before, so every change on the grid is a sample kept.
+  int changes = 0;
+  for (std::size_t k = 1; k < grid.size(); ++k) changes += std::abs(grid[k] - grid[k - 1]) > 0.01;
+  EXPECT_GE(changes, 640 - 2);
+}
+
+// A relay over a poor link (repeats, a stall, a late sample, value messages without a sample
+// time) still sends a 64 Hz wave: both exports keep it at 64 Hz.
+TEST(ExportsOfAPoorLink, KeepThePulseWaveAtItsRate) {
+  FixtureOptions options;
+  options.seconds = 30;
+  options.relayFaults = true;
+  const SessionFixture fixture(options);
+  const auto session = LoadSession(fixture.path());
+  EXPECT_TRUE(session.relay.senderTimed);
+  const ExportData data = BuildExportData(session, Analyse(session));
+  const auto pulse = std::find_if(data.streams.begin(), data.streams.end(), [](const auto& s) { return s.name == "pulse"; });
+  ASSERT_NE(pulse, data.streams.end());
+  EXPECT_EQ(pulse->samples(), static_cast<std::size_t>(fixture.rawMessages()));
+  EXPECT_EQ(pulse->nominalRate, 64);
+
+  const TempDir out;
+  WriteEdf(data, out / "session.edf");
+  edf_hdr_struct header{};
+  ASSERT_EQ(edfopen_file_readonly((out / "session.edf").c_str(), &header, EDFLIB_DO_NOT_READ_ANNOTATIONS), 0);
+  int signal = -1;
+  for (int i = 0; i < header.edfsignals; ++i)
+    if (std::string(header.signalparam[i].label).starts_with("pulse ")) signal = i;
+  ASSERT_GE(signal, 0);
+  EXPECT_EQ(header.signalparam[signal].smp_in_datarecord, 64);
+  // Second 20, past the stall and the late sample: each grid point holds its own sample (2048 + i % 100).
+  std::vector<double> samples(64);
+  edfseek(header.handle, signal, 64 * 20, EDFSEEK_SET);
+  ASSERT_EQ(edfread_physical_samples(header.handle, signal, 64, samples.data()), 64);
+  edfclose_file(header.handle);
+  for (int i = 0; i < 64; ++i) EXPECT_NEAR(samples[static_cast<std::size_t>(i)], 2048 + (1280 + i) % 100, 0.05) << i;
+
+#if !defined(__SANITIZE_THREAD__)  // libxdf reads past its own buffers (see above)
+  WriteXdf(data, out / "session.xdf");
+  Xdf xdf;
+  ASSERT_EQ(xdf.load_xdf((out / "session.xdf").string()), 0);
+  for (const auto& s : xdf.streams)
+    if (s.info.name == "pulse") {
+      EXPECT_EQ(s.info.nominal_srate, 64);
+    }
+#endif
 }
 
 }  // namespace

@@ -49,6 +49,10 @@ struct FixtureOptions {
   double beatsBefore = 0;
   // The relay sent nothing from `outageFrom` to `outageTo` (session seconds).
   double outageFrom = 0, outageTo = 0;
+  // A relay over a poor link: every 40th raw message arrives twice, one is sampled 10 ms late,
+  // the link stalls for 0.3 s (what was sent meanwhile arrives at once after it), and now and
+  // then a value message comes without a sample time.
+  bool relayFaults = false;
 };
 
 class SessionFixture {
@@ -133,7 +137,8 @@ class SessionFixture {
     const auto message = [&](double sentAt, const std::string& text) {
       if (sentAt >= o_.outageFrom && sentAt < o_.outageTo) return;
       // Arrival by 75 Hz frames, a few milliseconds after sending.
-      const double arrival = std::ceil((sentAt + 0.004) * 75) / 75;
+      const bool stalled = o_.relayFaults && sentAt >= 5 && sentAt < 5.3;
+      const double arrival = std::ceil(((stalled ? 5.3 : sentAt) + 0.004) * 75) / 75;
       std::string escaped;
       for (char c : text) escaped += c == '"' ? std::string("\\\"") : std::string(1, c);
       out << fmt::format(R"({{"sentAtEpochMs":{},"message":"{}"}})", Epoch(arrival), escaped) << '\n';
@@ -141,7 +146,8 @@ class SessionFixture {
     std::size_t nextBeat = 0;
     int second = 1;
     for (int i = 0;; ++i) {
-      const double rawAt = i / 64.0;
+      const bool late = o_.relayFaults && i == 300;
+      const double rawAt = i / 64.0 + (late ? 0.010 : 0);
       if (rawAt >= o_.seconds) break;
       while (second <= rawAt) {
         IbiMessage(second, nextBeat, message);
@@ -153,6 +159,11 @@ class SessionFixture {
       raw += "}]}";
       message(rawAt, raw);
       if (rawAt < o_.outageFrom || rawAt >= o_.outageTo) ++rawMessages_;
+      if (o_.relayFaults && i % 40 == 20) {
+        message(rawAt, raw);
+        if (rawAt < o_.outageFrom || rawAt >= o_.outageTo) ++rawMessages_;
+      }
+      if (o_.relayFaults && i % 200 == 100) message(rawAt, R"({"values":[{"bv":"n/a","gs":"--","re":"150","pr":"5000","pr2":"3000"}]})");
       if (i == 640 || i == 1280 || i == 1920) message(rawAt, "{\"srl\":\"FIX\",\"values\":[{\"bv\":");
       if (i == 2560) message(rawAt, R"({"srl":"FIX","err":"2","err_msg":"sensor_saturated","values":[]})");
     }
