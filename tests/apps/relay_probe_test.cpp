@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <boost/json.hpp>
 #include <gtest/gtest.h>
 
 #include "../support/vantrel_program.hpp"
@@ -35,8 +36,14 @@ TEST(RelayProbe, ARelayNeverReachedFailsAfterItsLastReport) {
   std::vector<std::string> reports;
   for (std::string line; std::getline(lines, line);) reports.push_back(line);
   ASSERT_EQ(reports.size(), 2u) << run.output;
-  EXPECT_NE(reports.back().find("\"elapsedSeconds\":2"), std::string::npos) << reports.back();
-  EXPECT_NE(reports.back().find("\"ConnectionStatus\":\"disconnected\""), std::string::npos) << reports.back();
+  const auto last = boost::json::parse(reports.back()).as_object();
+  EXPECT_EQ(last.at("elapsedSeconds"), 2) << reports.back();
+  // A retry a second falls due with each report, so the last one can catch the client waiting,
+  // trying or just failed; never connected and never receiving.
+  const std::string status(last.at("ConnectionStatus").as_string());
+  EXPECT_TRUE(status == "disconnected" || status == "connecting" || status == "error") << reports.back();
+  EXPECT_GE(last.at("ErrorCount").as_int64(), 1) << reports.back();
+  EXPECT_EQ(last.at("ReceivedUpdateCount"), 0) << reports.back();
 }
 
 }  // namespace
