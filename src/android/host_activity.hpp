@@ -3,11 +3,13 @@
 // the host's own methods under their own names and argument orders, then the standard
 // activity calls the system makes. Every method may throw AndroidJavaException (a method the
 // host does not have, or one that failed in the host).
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "android/intent.hpp"
 #include "android/shared_preferences.hpp"
@@ -46,5 +48,11 @@ class HostActivity {
   // `mode` 0 is private to the application, the only mode the system uses.
   virtual std::unique_ptr<SharedPreferences> getSharedPreferences(const std::string& name, int mode) = 0;
 };
+
+// The host's own methods above by name, as the bridge looks them up (a host may lack any of them).
+inline constexpr std::array<std::string_view, 12> kHostMethodNames = {
+    "getUiLanguage",      "registerTrainingReviewTarget", "isTrainingReviewRequested", "beginTrainingReview",
+    "completeVrExit",     "openSystemHome",               "movieFirstFrame",           "movieStartupFailed",
+    "getSessionVideoUrl", "openPicoTelemetry",            "isPicoTelemetryRunning",    "submitPicoTelemetry"};
 
 }  // namespace android

@@ -182,7 +182,15 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"UnknownOption", "test_rig", "--bogus", 2, "--bogus"},
         // The host would take any other code as Hebrew: a typo must not give a right-to-left interface.
         Failure{"LanguageInCapitals", "test_rig", "--language EN", 2, "--language: EN not in {en,he,iw,ar,ru,es,fr}"},
-        Failure{"LanguageWithRegion", "test_rig", "--language en-US", 2, "en-US not in {en,he,iw,ar,ru,es,fr}"}),
+        Failure{"LanguageWithRegion", "test_rig", "--language en-US", 2, "en-US not in {en,he,iw,ar,ru,es,fr}"},
+        // Options that would otherwise do nothing without a word. The table's runs stop after 5 frames at 75 Hz.
+        Failure{"ScreenshotAfterTheTimeLimit", "test_rig", "--seconds 1 --screenshot-at 1", 2,
+                "--screenshot-at 1: the run ends before that (--seconds 1)"},
+        Failure{"ScreenshotAfterTheLastFrame", "test_rig", "--screenshot-at 0.06", 2,
+                "--screenshot-at 0.06: the run ends before that (--frames 5 at 75 Hz)"},
+        Failure{"UnknownHostMethod", "test_rig", "--host-missing getUILanguage", 2,
+                "--host-missing: getUILanguage not in {getUiLanguage,registerTrainingReviewTarget,"},
+        Failure{"RateAboveTheLimit", "test_rig", "--rate 100000", 2, "--rate: Value 100000 not in range"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(RunCommand, AReviewReportThatDoesNotFitIsNamedAtTheStartAndOnceWhenShown) {

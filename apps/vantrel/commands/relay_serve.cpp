@@ -127,7 +127,7 @@ void AddRelayServeCommand(CLI::App& relay, int& exitCode) {
   static ServeOptions o;
   cmd->add_option("--host", o.host, "Address to listen on")->capture_default_str();
   cmd->add_option("--port", o.port, "TCP port (0: any free port)")->capture_default_str()->check(CLI::Range(0, 65535));
-  cmd->add_option("--path", o.path, "Request path of the relay")->capture_default_str();
+  cmd->add_option("--path", o.path, "Request path of the relay (a leading / is added when missing)")->capture_default_str();
   cmd->add_option("--scenario", o.scenario, "calm, stress, alternating, dropout, noisy, or replay (with --replay)")
       ->capture_default_str()
       ->check(CLI::IsMember({"calm", "stress", "alternating", "dropout", "noisy", "replay"}));

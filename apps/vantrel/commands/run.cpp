@@ -2,6 +2,7 @@
 // the desktop host, at a fixed rate or in real time, then says where its outputs are.
 #include <fmt/format.h>
 
+#include "android/host_activity.hpp"
 #include "command.hpp"
 #include "commands/language_option.hpp"
 #include "render_options.hpp"
@@ -30,6 +31,19 @@ struct RunCommandOptions {
   RenderOptions render;
 };
 
+// A picture asked for after the run's last frame would never be taken.
+void CheckScreenshotTimes(const RunCommandOptions& o) {
+  const SceneRunOptions& run = o.run;
+  const bool realTime = run.realTime || o.render.window;  // a frame limit then gives no end time
+  for (double at : o.render.screenshotAt) {
+    if (run.seconds > 0 && at >= run.seconds)
+      throw OptionError(fmt::format("--screenshot-at {}: the run ends before that (--seconds {})", at, run.seconds));
+    if (run.frames > 0 && !realTime && at > static_cast<double>(run.frames - 1) / run.rate)
+      throw OptionError(fmt::format("--screenshot-at {}: the run ends before that (--frames {} at {} Hz)", at,
+                                    run.frames, run.rate));
+  }
+}
+
 int RunScene(RunCommandOptions& o) {
   const std::filesystem::path source = VANTREL_SOURCE_DIR;
   SceneRunOptions& run = o.run;
@@ -37,6 +51,7 @@ int RunScene(RunCommandOptions& o) {
     run.scene = ResolveScenePath(o.scene, source);
     if (!o.input.empty()) run.input = ResolveInputPath(o.input, source);
     run.dataDir = o.dataDir;
+    CheckScreenshotTimes(o);
     for (const auto& extra : o.extras) AddLaunchExtra(run.host.launchIntent, extra);
     for (const auto& set : o.sets) run.load.overrides.push_back(ParseFieldOverride(set));
     if (!o.relay.empty()) run.load.overrides.push_back(ParseRelayOverride(o.relay));
@@ -98,7 +113,7 @@ const CommandRegistration registration("run", [](CLI::App& parent, int& exitCode
   cmd->add_option("--seconds", o.run.seconds, "Stop after this many seconds of run time (default: when the scene ends)")
       ->check(CLI::NonNegativeNumber);
   cmd->add_option("--frames", o.run.frames, "Stop after this many frames")->check(CLI::NonNegativeNumber);
-  cmd->add_option("--rate", o.run.rate, "Frames per second")->capture_default_str()->check(CLI::PositiveNumber);
+  cmd->add_option("--rate", o.run.rate, "Frames per second (1 to 1000)")->capture_default_str()->check(CLI::Range(1.0, 1000.0));
   cmd->add_flag("--real-time", o.run.realTime, "Pace the frames against the wall clock instead of running them as fast as possible");
   cmd->add_option("--input", o.input, "Input script driving the simulated headset: a name (assets/input/NAME.json) or a path");
   cmd->add_option("--data-dir", o.dataDir, "The desktop host's data directory, where everything the run writes goes (default: $XDG_DATA_HOME/vantrel, else ~/.local/share/vantrel)");
@@ -123,7 +138,8 @@ const CommandRegistration registration("run", [](CLI::App& parent, int& exitCode
       ->check(CLI::NonNegativeNumber);
   cmd->add_option("--session-video", o.sessionVideo, "The session video address the host gives (getSessionVideoUrl)");
   cmd->add_option("--package", o.run.host.packageName, "The host's package name")->capture_default_str();
-  cmd->add_option("--host-missing", o.missing, "A host method the host lacks: calls to it fail as through the Java bridge (repeatable)");
+  cmd->add_option("--host-missing", o.missing, "A host method the host lacks: calls to it fail as through the Java bridge (repeatable)")
+      ->check(CLI::IsMember(std::vector<std::string>(android::kHostMethodNames.begin(), android::kHostMethodNames.end())));
   cmd->add_flag("--no-telemetry", o.noTelemetry, "The host opens no telemetry streams (openPicoTelemetry answers 0)");
   cmd->add_flag("--no-host", o.run.noHost, "Run without an Android host: every host call fails");
   cmd->add_option("--set", o.sets, "Set a field of every component of a type before the scene starts: Type.Field=VALUE (repeatable)");
