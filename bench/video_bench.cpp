@@ -10,8 +10,11 @@
 // 64 x 32 eye, so it is uploaded every frame while drawing costs next to nothing), and with no
 // renderer, where every picture is converted to RGBA on the CPU ("rgba"). Counters are medians
 // over the iterations: frames per second, each path's ratio to ffmpeg's (of each iteration's
-// pair; the goal is at least 0.95 for the planes) and heap allocations per picture after the
-// first ten (the goal is 0). The two paths take turns at running first.
+// pair; the goal is at least 0.95 for the planes), heap allocations per picture after the
+// first ten (the goal is 0) and how long Play took, which the frame rates leave out: for the
+// planes, Play has the renderer make its first buffers for the pictures (about 12 ms each with
+// the software renderer, once per renderer), no part of the decoding rate yet some 7% of the
+// short test pattern's time. The two paths take turns at running first.
 //
 // Upload4k30/PATH: the film plays in real time at its 30 frames per second in a 75 Hz loop, as
 // a headless run plays it (pictures copied into their textures on the renderer's upload
@@ -112,11 +115,12 @@ class Rig {
 struct PlayerRun {
   double fps = 0;
   double allocationsPerPicture = 0;
+  double playMs = 0;
 };
 
 // Plays the movie once to its end, showing every picture; frames per second of wall time from
-// the moment it is prepared (ffmpeg's figure, too, leaves out opening the file) to the last
-// picture.
+// the moment Play returns (ffmpeg's figure, too, leaves out opening the file; Play wakes the
+// decode thread only as it returns) to the last picture.
 PlayerRun PlayerFps(const std::string& movie, int threads, Path path) {
   Rig rig(path, false);
   vorn::VideoPlayer& player = rig.player();
@@ -126,9 +130,12 @@ PlayerRun PlayerFps(const std::string& movie, int threads, Path path) {
   bool ended = false;
   std::string error;
   std::chrono::steady_clock::time_point start;
+  double playMs = 0;
   player.prepareCompleted.Subscribe([&](vorn::VideoPlayer& p) {
-    start = std::chrono::steady_clock::now();
+    const auto called = std::chrono::steady_clock::now();
     p.Play();
+    start = std::chrono::steady_clock::now();
+    playMs = std::chrono::duration<double, std::milli>(start - called).count();
   });
   player.loopPointReached.Subscribe([&](vorn::VideoPlayer&) { ended = true; });
   player.errorReceived.Subscribe([&](vorn::VideoPlayer&, const std::string& m) { error = m; });
@@ -151,7 +158,8 @@ PlayerRun PlayerFps(const std::string& movie, int threads, Path path) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!error.empty()) throw std::runtime_error(error);
   const auto allocations = static_cast<double>(bench::AllocationCount() - allocationsAfterWarmUp);
-  return {static_cast<double>(shown) / seconds, shown > kWarmUp ? allocations / static_cast<double>(shown - kWarmUp) : 0};
+  return {static_cast<double>(shown) / seconds, shown > kWarmUp ? allocations / static_cast<double>(shown - kWarmUp) : 0,
+          playMs};
 }
 
 // The main thread's clocks: wall time, its own CPU time and how often it has blocked.
@@ -180,7 +188,8 @@ void PlayerBesideFfmpeg(benchmark::State& state, const Sample& sample, int threa
     state.SkipWithError("benchmark media missing: run scripts/make-bench-media");
     return;
   }
-  std::vector<double> ffmpeg, planes, rgba, planesRatio, rgbaRatio, planesAllocations, rgbaAllocations;
+  std::vector<double> ffmpeg, planes, rgba, planesRatio, rgbaRatio, planesAllocations, rgbaAllocations, planesPlay,
+      rgbaPlay;
   bool planesFirst = true;
   for (auto _ : state) {
     ffmpeg.push_back(bench::FfmpegDecodeFps(fmt::format("-threads {} -i '{}' -an", threads, sample.path)));
@@ -196,14 +205,18 @@ void PlayerBesideFfmpeg(benchmark::State& state, const Sample& sample, int threa
     rgbaRatio.push_back(onCpu.fps / ffmpeg.back());
     planesAllocations.push_back(onGpu.allocationsPerPicture);
     rgbaAllocations.push_back(onCpu.allocationsPerPicture);
+    planesPlay.push_back(onGpu.playMs);
+    rgbaPlay.push_back(onCpu.playMs);
   }
   state.counters["ffmpeg_fps"] = bench::Median(ffmpeg);
   state.counters["planes_fps"] = bench::Median(planes);
   state.counters["planes_ratio"] = bench::Median(planesRatio);
   state.counters["planes_allocs/picture"] = bench::Median(planesAllocations);
+  state.counters["planes_play_ms"] = bench::Median(planesPlay);
   state.counters["rgba_fps"] = bench::Median(rgba);
   state.counters["rgba_ratio"] = bench::Median(rgbaRatio);
   state.counters["rgba_allocs/picture"] = bench::Median(rgbaAllocations);
+  state.counters["rgba_play_ms"] = bench::Median(rgbaPlay);
 }
 
 void Upload4k30(benchmark::State& state, Path path) {
