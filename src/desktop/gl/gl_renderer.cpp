@@ -130,6 +130,7 @@ GlRenderer::Eye GlRenderer::EyeView(const vorn::Camera& camera, int eye, bool st
 
 void GlRenderer::Render(vorn::Scene& scene) {
   readback_.Poll();
+  textures_.AdvancePictures();  // also in frames nobody looks at, for copies such as the telemetry's
   if (++framesSincePrune_ >= 300) Prune();
   const int eyes = eyesWanted_ ? std::clamp(eyesWanted_(), 0, 2) : 2;
   if (eyes == 0) return;

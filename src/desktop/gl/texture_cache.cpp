@@ -246,9 +246,14 @@ TextureCache::~TextureCache() {
   for (auto& [texture, entry] : entries_) LeavePlanes(entry);
 }
 
+void TextureCache::AdvancePictures() {
+  for (auto& [texture, entry] : entries_)
+    if (entry.planes.copying || entry.planes.waiting) Advance(entry.planes);
+}
+
 PictureBinding TextureCache::PlaneBinding(Entry& entry, const vorn::Texture& texture) {
   Planes& p = entry.planes;
-  Advance(p);
+  // No swap here: a copy finishing between the eyes would give them different pictures.
   if (!p.shown) return {};
   PlaneSet& set = p.sets[static_cast<size_t>(p.front)];
   if (!set.filterSet || set.filter != texture.filterMode()) {

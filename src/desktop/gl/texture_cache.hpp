@@ -6,7 +6,8 @@
 // into a render texture) is marked current, so its stale CPU pixels are not uploaded over it.
 // A movie texture shown as YUV planes keeps them in two sets of plane textures: one is drawn
 // from while the next picture is copied into the other out of its pixel-buffer object (by the
-// upload thread when there is one, else at once), and they swap once the copy is done. Picture
+// upload thread when there is one, else at once), and they swap at the first frame start after
+// the copy is done, so both eyes of a frame draw the same picture. Picture
 // samplers read the planes as they are; anything that needs RGBA gets them converted on the GPU
 // once per picture.
 #include <array>
@@ -53,6 +54,9 @@ class TextureCache {
   // The planes in `held` are the texture's content now (its version as it is), until its
   // pixels change on the CPU.
   void ShowPlanes(const vorn::Texture& texture, const vorn::PicturePlanes& planes, PlaneUploads::Entry* held);
+  // Swaps in the pictures whose copy is done and starts copying the next ones: once at the start
+  // of each frame, before any draw, so a picture's binding holds through the frame.
+  void AdvancePictures();
   // 1 x 1 white: what a material without a texture samples.
   GLuint white() const { return white_.get(); }
   // 1 x 1 transparent black: what a texture without content shows.

@@ -3,11 +3,15 @@
 // as a whole upload of the same pixels does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "desktop/gl/plane_upload_thread.hpp"
 #include "desktop/gl/texture_cache.hpp"
 #include "scene_fixture.hpp"
 #include "vorn/render/graphics.hpp"
@@ -205,6 +209,56 @@ TEST_F(TextureCacheTest, PartChangedAfterTheGpuWroteTheTextureUploadsItWhole) {
   ASSERT_EQ(data.size(), 8u * 8u * 4u);
   EXPECT_TRUE(testing::Near(testing::PixelAt(data, 8, 0, 0), {0, 0, 0, 0}, 0)) << "red left from the GPU copy";
   EXPECT_TRUE(testing::Near(testing::PixelAt(data, 8, 2, 2), {0, 255, 0, 255}, 0));
+}
+
+// A movie picture copied on the upload thread while a frame is drawn: every binding of the frame
+// keeps the picture it started with (the left and right eye once showed neighbouring pictures
+// of a flat movie), and the next frame start swaps the new one in.
+TEST_F(TextureCacheTest, APictureCopiedDuringAFrameShowsFromTheNextFrameOn) {
+  PlaneUploadThread thread(testing::SharedContext().CreateShared());
+  auto cache = NewCache();  // goes first: it waits for copies still on the thread
+  cache->UploadOn(&thread);
+  auto& texture = engine.CreateAsset<vorn::RenderTexture>(16, 8, 0, "movie");
+  ASSERT_TRUE(texture.Create());
+  vorn::PicturePlanes planes;
+  planes.width = 16;
+  planes.height = 8;
+  planes.planeCount = 3;
+  planes.bytesPerSample = 1;
+  const auto show = [&](std::uint8_t luma) {
+    std::shared_ptr<vorn::PlaneBuffer> buffer = uploads->Lend(planes.bytes());
+    ASSERT_NE(buffer, nullptr);
+    std::uint8_t* out = buffer->BeginWrite();
+    ASSERT_NE(out, nullptr);
+    std::fill(out, out + planes.bytes(), luma);
+    buffer->EndWrite();
+    cache->ShowPlanes(texture, planes, uploads->Hold(buffer));
+  };
+  const auto lumaShown = [&] { return ReadLevels(cache->Picture(texture).texture, 0)[0][0]; };
+  // Frame starts until the shown picture changes from `before`.
+  const auto nextFrameShowing = [&](GLuint before) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (cache->Picture(texture).texture == before && std::chrono::steady_clock::now() < deadline) {
+      cache->AdvancePictures();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return cache->Picture(texture).texture;
+  };
+
+  show(40);
+  const GLuint first = nextFrameShowing(0);
+  ASSERT_NE(first, 0u);
+  EXPECT_EQ(lumaShown(), 40);
+
+  show(200);  // its copy takes microseconds; the frame goes on for longer
+  const auto frameEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  while (std::chrono::steady_clock::now() < frameEnd) {
+    ASSERT_EQ(cache->Picture(texture).texture, first) << "a picture swapped in during the frame";
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(lumaShown(), 40);
+  EXPECT_NE(nextFrameShowing(first), first);
+  EXPECT_EQ(lumaShown(), 200);
 }
 
 }  // namespace
