@@ -1,8 +1,6 @@
 #include "session_review_report.hpp"
 
-#include <boost/describe.hpp>
 #include <boost/json.hpp>
-#include <boost/mp11/algorithm.hpp>
 #include <fmt/format.h>
 
 #include <fstream>
@@ -34,11 +32,8 @@ std::optional<std::string> CatalogText(const PicoLocalization::Catalog& catalog,
                                        std::string_view english) {
   for (const PicoLocalization::Entry& entry : catalog.entries) {
     if (entry.en != english) continue;
-    std::optional<std::string> text;
-    using Members = boost::describe::describe_members<PicoLocalization::Entry, boost::describe::mod_public>;
-    boost::mp11::mp_for_each<Members>([&](auto member) {
-      if (member.name == language && !(entry.*member.pointer).empty()) text = entry.*member.pointer;
-    });
+    const std::string& text = PicoLocalization::Translation(entry, language);
+    if (text.empty()) return std::nullopt;
     return text;
   }
   return std::nullopt;

@@ -52,7 +52,9 @@ void EnsureCatalog() {
   }
 }
 
-const std::string& Translation(const PicoLocalization::Entry& entry, std::string_view language) {
+}  // namespace
+
+const std::string& PicoLocalization::Translation(const Entry& entry, std::string_view language) {
   if (language == "he") return entry.he;
   if (language == "ar") return entry.ar;
   if (language == "ru") return entry.ru;
@@ -60,8 +62,6 @@ const std::string& Translation(const PicoLocalization::Entry& entry, std::string
   if (language == "fr") return entry.fr;
   return entry.en;
 }
-
-}  // namespace
 
 std::string PicoLocalization::Normalize(std::string_view value) {
   static constexpr std::array<std::string_view, 5> kKept = {"en", "es", "ru", "fr", "ar"};

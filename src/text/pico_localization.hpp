@@ -47,6 +47,8 @@ class PicoLocalization {
   // Hebrew and Arabic are written right to left.
   static bool Rtl();
 
+  // The entry's text in `language` (one of Normalize's codes; empty when the entry lacks it).
+  static const std::string& Translation(const Entry& entry, std::string_view language);
   // The catalogue's translation of `english` into Language (empty when the entry lacks it);
   // without an entry the in-code `hebrew` variant in Hebrew when there is one, else `english`.
   static std::string Logical(std::string_view english, std::string_view hebrew);
